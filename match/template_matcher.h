@@ -1,0 +1,45 @@
+// The minutiae matcher: compares template A with template B (standard 400-byte records) and
+// yields a result code, a score 0..9999, the paired count and, on request, the pair list.
+// The comparison walks the minutiae of A and searches partners in B, so it is not symmetric.
+#pragma once
+
+#include <cstdint>
+
+namespace match {
+
+inline constexpr int kMaxMinutiae = 92;
+
+// Result codes of TemplateMatcher::Compare (and of ZIZ_CompareTwo, which passes them on).
+enum MatchResult : std::int32_t {
+    kMatchOk = 0,
+    kMatchInitFailed = 1,
+    kMatchCompactB = 2,
+    kMatchBadA = 5,
+    kMatchFewB = 6,
+    kMatchNoMatch = 104,
+    kMatchManyB = 108,
+};
+
+// Absolute positions (centre + relative position) of the paired minutiae, row k for the k-th
+// paired minutia of A in ascending index order.
+struct PairList {
+    std::int32_t xa[kMaxMinutiae];
+    std::int32_t ya[kMaxMinutiae];
+    std::int32_t xb[kMaxMinutiae];
+    std::int32_t yb[kMaxMinutiae];
+};
+
+class TemplateMatcher {
+public:
+    // Builds the tables once per process (thread-safe); 0 on success, 1 when the angle table
+    // check fails. Compare calls it; callers need not.
+    static std::int32_t Init();
+
+    // a and b point to complete standard records (400 bytes); only the first 400 bytes are read.
+    // score and paired_count are set to 0 first and receive their values only with result 0;
+    // pairs (may be null) is written only with result 0.
+    static std::int32_t Compare(const std::uint8_t* a, const std::uint8_t* b, std::int32_t* score,
+                                std::int32_t* paired_count, PairList* pairs);
+};
+
+}  // namespace match

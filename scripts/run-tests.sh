@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a normal Release build, then a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer that halts on the first report, then each libFuzzer target for
+# TVF_FUZZ_SECONDS (default 60) on its seed corpus. Exits non-zero on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+fuzz_seconds=${TVF_FUZZ_SECONDS:-60}
+
+echo "== Release build and tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DTVF_BUILD_BENCHMARKS=OFF
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+if [ -f fuzz/CMakeLists.txt ]; then
+    echo "== libFuzzer targets, ${fuzz_seconds} s each"
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DTVF_BUILD_FUZZERS=ON -DTVF_BUILD_TESTS=OFF -DTVF_BUILD_BENCHMARKS=OFF -DTVF_BUILD_GUI=OFF
+    cmake --build build-fuzz -j "$jobs" --target tvf_fuzzers
+    for fuzzer in build-fuzz/fuzz/fuzz_*; do
+        name=$(basename "$fuzzer")
+        corpus=$(mktemp -d)
+        cp -r "fuzz/corpus/${name#fuzz_}/." "$corpus/" 2>/dev/null || true
+        echo "-- $name"
+        ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+            "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" \
+            > "build-fuzz/$name.log" 2>&1 || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
+        tail -n 3 "build-fuzz/$name.log"
+        rm -rf "$corpus"
+    done
+fi
+echo "All tests passed."
