@@ -1,0 +1,108 @@
+#include "match/decoded_template.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "template/finger_template.h"
+
+namespace match {
+
+namespace {
+constexpr std::uint8_t kCompactCapacityByte = tmpl::kCompactCapacity;
+}
+
+std::int32_t decode_template(const std::uint8_t* record, DecodedTemplate& t) {
+    t.count = tmpl::minutiae_count(record);
+    t.centre_x = tmpl::centre_x(record);
+    t.centre_y = tmpl::centre_y(record);
+    t.capacity = tmpl::capacity_byte(record);
+    if (t.count < kMinMinutiae) return kDecodeFewMinutiae;
+    if (t.count > kMaxMinutiae) return kMatchManyB;
+    if (t.capacity == kCompactCapacityByte) return kMatchCompactB;
+    // 32 + 4 x 92 = 400: the last possible entry ends at the record's last byte.
+    for (int i = 0; i < t.count; ++i) {
+        const tmpl::Minutia m = tmpl::unpack_entry(record + tmpl::kHeaderSize + tmpl::kEntrySize * i);
+        t.minutiae[i] = {m.x, m.y, m.direction};
+    }
+    return kMatchOk;
+}
+
+std::int32_t XIndex::at(int p) const {
+    if (p < base) return entry[0];
+    if (p - base >= size) return 0;
+    return entry[p - base];
+}
+
+IndexRange XIndex::range(int x_lo, int x_hi) const {
+    const int last_position = full_size - 1;
+    const int lo = std::clamp(centre + x_lo, 0, last_position);
+    // The entry just right of the window holds the largest index lying right of it, so the
+    // window starts there. Position 0 also collects minutiae clamped from the left and beyond
+    // the last position nothing is known: both start at 0.
+    const int above = centre + x_hi + 1;
+    const int first = (above >= 1 && above <= last_position) ? at(above) : 0;
+    return {first, at(lo)};
+}
+
+void build_x_index(DecodedTemplate& t) {
+    XIndex& xi = t.x_index;
+    xi.centre = t.centre_x;
+    xi.full_size = std::max(2 * t.centre_x, 1);
+    xi.base = std::max(0, t.centre_x - kXIndexWindow / 2);
+    xi.size = std::min(xi.full_size - xi.base, kXIndexWindow);
+    std::fill(xi.entry, xi.entry + xi.size, -1);
+    const int last_position = xi.full_size - 1;
+    for (int i = 0; i < t.count; ++i) {
+        const int p = std::clamp(xi.centre + t.minutiae[i].x, 0, last_position);
+        xi.entry[p - xi.base] = i;  // |x| <= 511 keeps p inside the window
+    }
+    // Right to left: an empty entry takes its right neighbour's value; the full index's entries
+    // beyond the window are all empty and so hold 0.
+    std::int32_t right = 0;
+    for (int k = xi.size - 1; k >= 0; --k) {
+        if (xi.entry[k] < 0) xi.entry[k] = right;
+        right = xi.entry[k];
+    }
+}
+
+void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
+    for (int i = 0; i < t.count; ++i) {
+        const DecodedMinutia& mi = t.minutiae[i];
+        NeighbourSlots& s = t.slots[i];
+        std::memset(s.index, kEmptySlot, sizeof s.index);
+        std::memset(s.relative_direction, 0xFF, sizeof s.relative_direction);
+        std::memset(s.distance, 0xFF, sizeof s.distance);
+        std::memset(s.relative_orientation, 0xFF, sizeof s.relative_orientation);
+        int kept = 0;
+        const IndexRange r = t.x_index.range(mi.x - kNeighbourIndexReach, mi.x + kNeighbourIndexReach);
+        for (int j = std::max(r.first, 0); j <= r.last && j < t.count; ++j) {
+            if (j == i) continue;
+            const int dx = t.minutiae[j].x - mi.x;
+            const int dy = t.minutiae[j].y - mi.y;
+            if (std::abs(dx) > kNeighbourWindowX || std::abs(dy) > kNeighbourWindowY) continue;
+            const int d = dist(tables, dx, dy);
+            if (d > kNeighbourMaxDistance) continue;
+            // Before the first kept one that is strictly farther: equal distances keep the
+            // earlier visited first.
+            int at = 0;
+            while (at < kept && s.distance[at] <= d) ++at;
+            if (at >= kNeighbourSlots) continue;
+            const int last = std::min(kept, kNeighbourSlots - 1);
+            for (int k = last; k > at; --k) {
+                s.index[k] = s.index[k - 1];
+                s.distance[k] = s.distance[k - 1];
+            }
+            s.index[at] = static_cast<std::uint8_t>(j);
+            s.distance[at] = d;
+            if (kept < kNeighbourSlots) ++kept;
+        }
+        for (int k = 0; k < kept; ++k) {
+            const DecodedMinutia& mj = t.minutiae[s.index[k]];
+            s.relative_direction[k] = static_cast<std::uint8_t>(
+                relative_direction(angle(tables, mj.x - mi.x, mj.y - mi.y), mi.direction));
+            s.relative_orientation[k] = wrap(mj.direction - mi.direction);
+        }
+    }
+}
+
+}  // namespace match

@@ -1,0 +1,119 @@
+// The matcher's lookup tables and geometry helpers. Distances and angles come from two
+// 150 x 150 byte tables instead of square roots and arc tangents; vectors longer than the
+// tables are scaled down by a whole factor first. Directions are in 1/128 of a turn.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace match {
+
+inline constexpr int kTableSide = 150;
+inline constexpr int kToleranceEntries = 725;
+inline constexpr int kAngleWeightEntries = 14;
+inline constexpr int kDistanceWeightEntries = 30;
+inline constexpr int kSlotWindowEntries = 15;
+inline constexpr int kDirectionSteps = 128;
+inline constexpr int kHalfTurn = 64;
+// Every diagonal entry of the angle table must read 16 (45 degrees); Init checks it.
+inline constexpr int kDiagonalAngle = 16;
+
+// The matcher's constants, fixed at initialisation.
+inline constexpr int kNeighbourSlots = 8;
+inline constexpr int kMinLocalScore = 10;
+inline constexpr int kMinMatchedSlots = 2;
+inline constexpr int kOrientationTolerance = 8;
+inline constexpr int kAgreementDirection = 8;
+inline constexpr int kAgreementDistance = 16;
+inline constexpr int kAnchorTolerance = 10;
+inline constexpr int kNeighbourhoodRadius = 150;
+inline constexpr int kMinPairScore = 20;
+inline constexpr int kAngleDifferenceLimit = 14;
+inline constexpr int kDistanceDifferenceLimit = 30;
+
+struct MatcherTables {
+    std::uint8_t distance[kTableSide][kTableSide];
+    std::uint8_t angle[kTableSide][kTableSide];
+    std::int32_t tolerance[kToleranceEntries];
+    std::int32_t angle_weight[kAngleWeightEntries];
+    std::int32_t distance_weight[kDistanceWeightEntries];
+    std::int32_t slot_window[kSlotWindowEntries];
+};
+
+// Fills every table from its rule.
+void build_matcher_tables(MatcherTables& t);
+// True when every diagonal entry of the angle table is 16.
+bool angle_diagonal_ok(const MatcherTables& t);
+
+// The process-wide tables; valid once TemplateMatcher::Init has succeeded.
+const MatcherTables& matcher_tables();
+namespace detail {
+MatcherTables& mutable_matcher_tables();
+}
+
+// The tolerance rule: 7 up to 10, then (35000 + 3500 k) / 10000; the table holds entries
+// 0..724 and the rule itself answers beyond.
+constexpr std::int32_t tolerance_rule(int k) { return k <= 10 ? 7 : (35000 + 3500 * k) / 10000; }
+
+inline std::int32_t tolerance(const MatcherTables& t, int k) {
+    return k < kToleranceEntries ? t.tolerance[k] : tolerance_rule(k);
+}
+
+// Brings a direction difference into -64..64 (applied once).
+constexpr int wrap(int v) {
+    if (v < -kHalfTurn) return v + kDirectionSteps;
+    if (v > kHalfTurn) return v - kDirectionSteps;
+    return v;
+}
+
+// Scale factor that brings both magnitudes below the table side (1 when they already are).
+inline int table_scale(int ax, int ay) {
+    if (ax < kTableSide && ay < kTableSide) return 1;
+    const int fx = ax / kTableSide + 1;
+    const int fy = ay / kTableSide + 1;
+    return fx > fy ? fx : fy;
+}
+
+inline int dist(const MatcherTables& t, int dx, int dy) {
+    const int ax = std::abs(dx);
+    const int ay = std::abs(dy);
+    const int f = table_scale(ax, ay);
+    if (f == 1) return t.distance[ax][ay];
+    return f * t.distance[ax / f][ay / f];
+}
+
+// Angle table entry for two non-negative magnitudes, scaled like dist but not multiplied back.
+inline int angle_entry(const MatcherTables& t, int ax, int ay) {
+    const int f = table_scale(ax, ay);
+    return t.angle[ax / f][ay / f];
+}
+
+// Direction of the vector (dx, dy) in 0..128 (128 stands for 0).
+inline int angle(const MatcherTables& t, int dx, int dy) {
+    const int b = angle_entry(t, std::abs(dx), std::abs(dy));
+    int e = dx < 0 ? kHalfTurn - b : b;
+    if (dy < 0) e = kDirectionSteps - e;
+    return e;
+}
+
+// Direction a minus direction d, reduced into 0..127 (equal values give 0).
+constexpr int relative_direction(int a, int d) { return (a - d + kDirectionSteps) % kDirectionSteps; }
+
+struct Polar {
+    int relative_angle;
+    int distance;
+};
+
+// The vector (dx, dy) seen from direction d.
+inline Polar polar(const MatcherTables& t, int dx, int dy, int d) {
+    return {relative_direction(angle(t, dx, dy), d), dist(t, dx, dy)};
+}
+
+// The similarity term of one correspondence; the differences must be below their limits.
+inline int similarity_term(const MatcherTables& t, int angle_diff1, int angle_diff2,
+                           int distance_diff) {
+    return t.angle_weight[angle_diff1] + t.angle_weight[angle_diff2] +
+           t.distance_weight[distance_diff];
+}
+
+}  // namespace match
