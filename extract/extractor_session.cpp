@@ -1,0 +1,128 @@
+#include "extract/extractor_session.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "extract/block_classing.h"
+#include "extract/block_orientation.h"
+#include "extract/byte_image.h"
+#include "extract/directional_smoothing.h"
+#include "extract/foreground_mask.h"
+#include "extract/frame_measures.h"
+#include "extract/image_preparation.h"
+#include "extract/pixel_orientation.h"
+
+namespace extract {
+
+namespace {
+constexpr int kFlagsOffset = 20;
+constexpr int kQualityOffset = 18;
+constexpr int kCountOffset = 13;
+constexpr std::uint8_t kFlagMinutiae = 1;
+constexpr int kHeaderAndVector = 80;  // used length = 80 + 4 * minutiae
+constexpr int kEntrySize = 4;
+}  // namespace
+
+int ExtractorSession::Init(int width, int height, int /*resolution*/, int template_size) {
+    ever_initialised_ = true;
+    if (initialised_.load()) return kInitAlreadyInitialised;
+    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
+        return kInitBadGeometry;
+    }
+    geometry_ = make_geometry(width, height);
+    const bool compact = template_size == kCompactTemplateSize;
+    template_size_ = compact ? kCompactTemplateSize : kStandardTemplateSize;
+    max_minutiae_ = compact ? kCompactMaxMinutiae : kStandardMaxMinutiae;
+    initialised_.store(true);
+    return kInitOk;
+}
+
+int ExtractorSession::Shutdown() {
+    initialised_.store(false);
+    return 0;
+}
+
+int ExtractorSession::Extract(std::span<const std::uint8_t> image,
+                              std::span<std::uint8_t> template_out, std::int32_t& length,
+                              std::int32_t /*reserved*/, const StageObserver& observer) {
+    if (!ever_initialised_) return kExtractNeverInitialised;
+    if (!initialised_.load()) return kExtractNotInitialised;
+    const std::size_t image_size = static_cast<std::size_t>(geometry_.image_width) *
+                                   static_cast<std::size_t>(geometry_.image_height);
+    if (image.size() < image_size || template_out.size() < static_cast<std::size_t>(template_size_)) {
+        return kExtractBadArgument;
+    }
+    try {
+        return run_pipeline(image.first(image_size), template_out, length, observer);
+    } catch (const std::bad_alloc&) {
+        // Every buffer is owned by the pipeline's locals and is gone by now.
+        return kExtractOutOfMemory;
+    }
+}
+
+int ExtractorSession::run_pipeline(std::span<const std::uint8_t> image,
+                                   std::span<std::uint8_t> template_out, std::int32_t& length,
+                                   const StageObserver& observer) {
+    const ExtractorGeometry& g = geometry_;
+    const auto done = [&](std::string_view stage) {
+        if (observer) observer(stage);
+    };
+    // The caller may shut the extractor down while it runs (from an observer or another
+    // thread); the frame looks between the late stages and stops without writing any output.
+    const auto still_initialised = [&] { return initialised_.load(); };
+
+    ByteImage work(g.image_width, g.image_height);
+    std::memcpy(work.data(), image.data(), image.size());
+    cross_smooth(work.view());
+    equalise_half_strength(work.view());
+    done("preparation");
+
+    ByteImage padded(g.padded_width, g.padded_height);
+    pad_image(work.view(), g.margin_x, g.margin_y, padded.view());
+    work.release();
+    core_ = CorePoint{};
+    period_deviation_ = 0.0;
+    done("padding");
+
+    ByteImage blocks(g.blocks_across, g.blocks_down, 0);
+    ByteImage periods(g.blocks_across, g.blocks_down, 0);
+    ByteImage half(g.half_width(), g.half_height(), 0);
+    ByteImage orientation(g.half_width(), g.half_height(), 0);
+
+    decimate(padded.view(), half.view());
+    pixel_orientation(half.view(), orientation.view(), kPixelOrientationHalfSize);
+    mark_background(half.view(), orientation.view(), kForegroundMaskHalfSize);
+    done("orientation");
+    smooth_along_ridges(padded.view(), orientation.view());
+    done("smoothing");
+    decimate(padded.view(), half.view());
+    pixel_orientation(half.view(), orientation.view(), kPixelOrientationHalfSize);
+    done("orientation");
+    smooth_along_ridges(padded.view(), orientation.view());
+    done("smoothing");
+    block_orientation(orientation.view(), blocks.view());
+    done("block orientation");
+
+    std::array<std::uint8_t, kSnapshotSize> snapshot{};
+    take_block_snapshot(blocks.view(), snapshot);
+    class_blocks(blocks.view());
+    done("classing");
+    if (!still_initialised()) return kExtractNotInitialised;
+
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(template_size_), 0);
+    record[kFlagsOffset] |= kFlagMinutiae;
+    record[kQualityOffset] = 0;
+    done("assembly");
+    if (!still_initialised()) return kExtractNotInitialised;
+
+    const int result = period_out_of_range(period_deviation_) ? kExtractPeriodOutOfRange
+                                                              : kExtractOk;
+    length = kHeaderAndVector + kEntrySize * record[kCountOffset];
+    std::copy(record.begin(), record.end(), template_out.begin());
+    return result;
+}
+
+}  // namespace extract

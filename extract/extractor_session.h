@@ -1,0 +1,86 @@
+// One extractor state and the pipeline that turns a grey image into a template. The process-wide
+// TemplateExtractor (template_extractor.h) is one of these; tools and tests may own their own.
+// Not re-entrant: calls on one session must be serialised by the caller.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "extract/extractor_geometry.h"
+
+namespace extract {
+
+// Result codes of Extract.
+inline constexpr int kExtractOk = 0;
+inline constexpr int kExtractNeverInitialised = 102;
+inline constexpr int kExtractNotInitialised = 106;
+inline constexpr int kExtractPeriodOutOfRange = 107;  // the template is still complete
+// Result codes of the station's own guards at the public edge; nothing is written with them.
+inline constexpr int kExtractBadArgument = -2;  // image or output smaller than the geometry needs
+inline constexpr int kExtractOutOfMemory = -3;  // a working buffer could not be allocated
+
+// Result codes of Init.
+inline constexpr int kInitOk = 0;
+inline constexpr int kInitAlreadyInitialised = -1;  // the first geometry stays in force
+inline constexpr int kInitBadGeometry = -2;         // width or height outside 1..kMaxImageSide
+
+inline constexpr int kMaxImageSide = 16384;
+inline constexpr int kCompactTemplateSize = 256;
+inline constexpr int kStandardTemplateSize = 400;
+inline constexpr int kCompactMaxMinutiae = 62;
+inline constexpr int kStandardMaxMinutiae = 80;
+
+// Core found by core location: padded full-resolution pixels while the pipeline runs, pixels of
+// the caller's image once the template is assembled. All zero when no core was found.
+struct CorePoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t direction = 0;  // 1.5-degree steps, -60..179
+    std::int32_t second_x = 0;   // a core of the other opening, not used by the frame
+    std::int32_t second_y = 0;
+    std::int32_t reserved[4] = {0, 0, 0, 0};
+
+    bool found() const { return x != 0 && y != 0; }
+    friend bool operator==(const CorePoint&, const CorePoint&) = default;
+};
+
+// Called after each named stage of Extract; diagnostics and stage timing use it.
+using StageObserver = std::function<void(std::string_view stage)>;
+
+class ExtractorSession {
+public:
+    int Init(int width, int height, int resolution, int template_size);
+    // image: Wi * Hi grey bytes (not modified); template_out: at least template-size bytes.
+    // template_out and length are written only when the result is 0 or 107.
+    int Extract(std::span<const std::uint8_t> image, std::span<std::uint8_t> template_out,
+                std::int32_t& length, std::int32_t reserved,
+                const StageObserver& observer = nullptr);
+    int Shutdown();
+
+    const ExtractorGeometry& geometry() const { return geometry_; }
+    int template_size() const { return template_size_; }
+    int max_minutiae() const { return max_minutiae_; }
+    bool initialised() const { return initialised_.load(); }
+    bool ever_initialised() const { return ever_initialised_; }
+    const CorePoint& core() const { return core_; }
+    double period_deviation() const { return period_deviation_; }
+
+private:
+    int run_pipeline(std::span<const std::uint8_t> image, std::span<std::uint8_t> template_out,
+                     std::int32_t& length, const StageObserver& observer);
+
+    ExtractorGeometry geometry_{};
+    int max_minutiae_ = kStandardMaxMinutiae;
+    int template_size_ = kStandardTemplateSize;
+    // Atomic so that a Shutdown from another thread during an extraction is seen between the
+    // stages, not a data race.
+    std::atomic<bool> initialised_{false};
+    bool ever_initialised_ = false;
+    CorePoint core_{};
+    double period_deviation_ = 0.0;
+};
+
+}  // namespace extract

@@ -1,0 +1,40 @@
+#include "extract/frame_measures.h"
+
+#include "extract/orientation_tables.h"
+
+namespace extract {
+
+namespace {
+// With binary values 0 and 200, a 3 x 3 sum in 9..1791 means 1 to 8 of the nine pixels are not
+// ridge.
+constexpr int kMixedLow = 9;
+constexpr int kMixedHigh = 1791;
+}  // namespace
+
+std::uint8_t boundary_fraction(ByteView orientation, ByteView binary) {
+    long long foreground = 0;
+    long long mixed = 0;
+    for (int y = 1; y <= binary.height - 2; ++y) {
+        const std::uint8_t* up = binary.row(y - 1);
+        const std::uint8_t* mid = binary.row(y);
+        const std::uint8_t* down = binary.row(y + 1);
+        const std::uint8_t* orow = orientation.row(y / 2);
+        for (int x = 1; x <= binary.width - 2; ++x) {
+            if (orow[x / 2] >= kOrientationSteps) continue;
+            ++foreground;
+            int s = 0;
+            for (int dx = -1; dx <= 1; ++dx) s += up[x + dx] + mid[x + dx] + down[x + dx];
+            if (s >= kMixedLow && s <= kMixedHigh) ++mixed;
+        }
+    }
+    if (foreground == 0) return 0;
+    return static_cast<std::uint8_t>((255 * mixed / foreground) & 0xff);
+}
+
+bool period_out_of_range(double& deviation) {
+    if (deviation > kMaxPeriodDeviation) deviation = kMaxPeriodDeviation;
+    const int score = static_cast<int>(10.0 * deviation + 20.0);
+    return score > kPeriodScoreLimit;
+}
+
+}  // namespace extract

@@ -1,0 +1,146 @@
+#include "extract/pixel_orientation.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "extract/orientation_tables.h"
+
+namespace extract {
+
+namespace {
+
+constexpr int kBrightestContributing = 230;
+constexpr int kDiagonalWeightPercent = 85;  // a diagonal step is longer: scale its sums down
+constexpr int kWeakStructurePerPixel = 30;  // w <= 30 * b^2 means too little variation
+constexpr int kMaxContrast = 255;
+constexpr int kInterpolationSteps = 15;     // codes between a candidate and its neighbours
+
+enum Term { kHorizontal, kDiagonal1, kVertical, kDiagonal2, kTerms };
+
+struct Sums {
+    int h, d1, v, d2;
+};
+
+struct OrientationResult {
+    int code;
+    int contrast;
+};
+
+// Orientation and contrast from the four window sums (diagonals already scaled).
+OrientationResult orient(const Sums& s, int window_side) {
+    const int w = std::max({s.h, s.d1, s.v, s.d2});
+    int best = s.v + s.d1;
+    int c = 45;
+    int p = s.v, m = s.d1, pp = s.d2, mm = s.h;
+    if (s.v + s.d2 < best) {
+        best = s.v + s.d2;
+        c = 75;
+        p = s.d2, m = s.v, pp = s.h, mm = s.d1;
+    }
+    if (s.h + s.d2 < best) {
+        best = s.h + s.d2;
+        c = 105;
+        p = s.h, m = s.d2, pp = s.d1, mm = s.v;
+    }
+    if (s.h + s.d1 < best) {
+        c = 15;
+        p = s.d1, m = s.h, pp = s.v, mm = s.d2;
+    }
+    const int f = pp + mm + p + m - 4 * w;
+    if (f == 0) return {kNoOrientation, kMaxContrast};
+    const int d = kInterpolationSteps * (3 * (pp - mm) + p - m) / f;
+    int code = c + d;
+    if (code == kOrientationSteps) code = 0;
+
+    int lo = p >= m ? m : p;
+    int hi = p >= m ? pp : mm;
+    const int e = (hi - lo) * (kInterpolationSteps - std::abs(d)) / (2 * kInterpolationSteps);
+    lo = e > lo ? 0 : lo - e;
+    hi += e;
+    int contrast = hi == 0 ? kMaxContrast : std::min(kMaxContrast, kMaxContrast * lo / hi);
+    if (w <= kWeakStructurePerPixel * window_side * window_side) contrast = kMaxContrast;
+    return {code, contrast};
+}
+
+// The four variation terms of one image row (zero where a pixel does not contribute).
+void compute_terms(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_t* down,
+                   int width, std::uint16_t* out /* kTerms rows of width */) {
+    std::uint16_t* th = out;
+    std::uint16_t* td1 = out + width;
+    std::uint16_t* tv = out + 2 * width;
+    std::uint16_t* td2 = out + 3 * width;
+    std::memset(out, 0, sizeof(std::uint16_t) * kTerms * width);
+    for (int x = 1; x <= width - 2; ++x) {
+        const int p = mid[x];
+        if (p > kBrightestContributing) continue;
+        th[x] = static_cast<std::uint16_t>(std::abs(p - mid[x - 1]) + std::abs(p - mid[x + 1]));
+        td1[x] = static_cast<std::uint16_t>(std::abs(p - up[x - 1]) + std::abs(p - down[x + 1]));
+        tv[x] = static_cast<std::uint16_t>(std::abs(p - up[x]) + std::abs(p - down[x]));
+        td2[x] = static_cast<std::uint16_t>(std::abs(p - up[x + 1]) + std::abs(p - down[x - 1]));
+    }
+}
+
+}  // namespace
+
+void pixel_orientation(MutableByteView half_image, MutableByteView orientation, int half_size) {
+    const int n = half_image.width;
+    const int m = half_image.height;
+    const int a = std::max(half_size, 0);
+    const int side = 2 * a + 1;
+    if (n <= 0 || m <= 0) return;
+
+    // Term rows of the window, kept in a ring; column sums of each term over the window rows.
+    const int ring_rows = side;
+    std::vector<std::uint16_t> ring(static_cast<std::size_t>(ring_rows) * kTerms * n, 0);
+    std::vector<int> column(static_cast<std::size_t>(kTerms) * n, 0);
+    // The original of the row most recently overwritten with contrast: term rows are computed
+    // ahead of the output row, so only a window of half-size 0 could still need it.
+    std::vector<std::uint8_t> overwritten(static_cast<std::size_t>(n), 0);
+    int overwritten_row = -1;
+    auto source_row = [&](int r) -> const std::uint8_t* {
+        return r == overwritten_row ? overwritten.data() : half_image.row(r);
+    };
+    auto term_slot = [&](int r) {
+        return ring.data() + static_cast<std::size_t>(r % ring_rows) * kTerms * n;
+    };
+    auto add_row = [&](int r, int sign) {
+        if (r < 1 || r > m - 2) return;  // border rows have no terms
+        std::uint16_t* t = term_slot(r);
+        if (sign > 0) compute_terms(source_row(r - 1), source_row(r), source_row(r + 1), n, t);
+        for (int i = 0; i < kTerms * n; ++i) column[i] += sign * t[i];
+    };
+    for (int r = 0; r <= a && r < m; ++r) add_row(r, +1);
+
+    std::vector<std::uint8_t> contrast_row(static_cast<std::size_t>(n), 0);
+    for (int y = 0; y < m; ++y) {
+        const int* ch = column.data();
+        const int* cd1 = ch + n;
+        const int* cv = ch + 2 * n;
+        const int* cd2 = ch + 3 * n;
+        int sh = 0, sd1 = 0, sv = 0, sd2 = 0;
+        for (int x = 0; x <= a && x < n; ++x) sh += ch[x], sd1 += cd1[x], sv += cv[x], sd2 += cd2[x];
+        std::uint8_t* orow = orientation.row(y);
+        for (int x = 0; x < n; ++x) {
+            const Sums s{sh, sd1 * kDiagonalWeightPercent / 100, sv,
+                         sd2 * kDiagonalWeightPercent / 100};
+            const OrientationResult r = orient(s, side);
+            orow[x] = static_cast<std::uint8_t>((orow[x] & kBackgroundBit) | r.code);
+            contrast_row[x] = static_cast<std::uint8_t>(r.contrast);
+            const int in = x + a + 1;
+            const int out = x - a;
+            if (in < n) sh += ch[in], sd1 += cd1[in], sv += cv[in], sd2 += cd2[in];
+            if (out >= 0) sh -= ch[out], sd1 -= cd1[out], sv -= cv[out], sd2 -= cd2[out];
+        }
+        std::memcpy(overwritten.data(), half_image.row(y), n);
+        overwritten_row = y;
+        std::memcpy(half_image.row(y), contrast_row.data(), n);
+        // Slide the window down: drop row y - a, take in row y + a + 1 (same ring slot).
+        add_row(y - a, -1);
+        if (y + a + 1 < m) add_row(y + a + 1, +1);
+    }
+}
+
+}  // namespace extract
