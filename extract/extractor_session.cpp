@@ -14,6 +14,10 @@
 #include "extract/frame_measures.h"
 #include "extract/image_preparation.h"
 #include "extract/pixel_orientation.h"
+#include "extract/ridge_enhancement.h"
+#include "extract/ridge_period_map.h"
+#include "extract/skeleton_labels.h"
+#include "extract/thinning.h"
 
 namespace extract {
 
@@ -112,11 +116,24 @@ int ExtractorSession::run_pipeline(std::span<const std::uint8_t> image,
     done("classing");
     if (!still_initialised()) return kExtractNotInitialised;
 
+    period_deviation_ = compute_ridge_period_map(padded.view(), blocks.view(), periods.view());
+    done("ridge period");
+    if (!still_initialised()) return kExtractNotInitialised;
+    enhance_and_binarise_ridges(padded.view(), orientation.view(), periods.view());
+    done("enhancement");
+    if (!still_initialised()) return kExtractNotInitialised;
+    const std::uint8_t boundary = boundary_fraction(orientation.view(), padded.view());
+    thin_ridges(padded.view());
+    done("thinning");
+    if (!still_initialised()) return kExtractNotInitialised;
+    repair_and_label_skeleton(padded.view(), blocks.view());
+    done("skeleton");
+    if (!still_initialised()) return kExtractNotInitialised;
+
     std::vector<std::uint8_t> record(static_cast<std::size_t>(template_size_), 0);
     record[kFlagsOffset] |= kFlagMinutiae;
-    record[kQualityOffset] = 0;
+    record[kQualityOffset] = boundary;
     done("assembly");
-    if (!still_initialised()) return kExtractNotInitialised;
 
     const int result = period_out_of_range(period_deviation_) ? kExtractPeriodOutOfRange
                                                               : kExtractOk;

@@ -174,7 +174,9 @@ TEST(ExtractorSession, ShutdownDuringAnyStageStopsWith106) {
         s.Extract(image, out, length, 0, [&](std::string_view st) { stages.emplace_back(st); });
     }
     ASSERT_FALSE(stages.empty());
-    for (std::size_t i = 0; i < stages.size(); ++i) {
+    ASSERT_EQ(stages.back(), "assembly");
+    // Once assembly has run the template is complete and is delivered.
+    for (std::size_t i = 0; i + 1 < stages.size(); ++i) {
         ExtractorSession s;
         ASSERT_EQ(s.Init(120, 140, 500, 400), kInitOk);
         std::vector<std::uint8_t> out(400, kUntouched);
