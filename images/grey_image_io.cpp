@@ -37,7 +37,10 @@ struct FileBytes {
 };
 
 std::string quoted(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
+    std::string text = path.string();
+    text.insert(text.begin(), '\'');
+    text.push_back('\'');
+    return text;
 }
 
 FileBytes read_file(const std::filesystem::path& path) {
