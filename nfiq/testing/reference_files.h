@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct ReferenceImage {
         return outputs / (name + extension);
     }
 };
+
+// For readable names of parameterised tests.
+inline void PrintTo(const ReferenceImage& image, std::ostream* out) {
+    *out << image.set << "/" << image.name;
+}
 
 std::filesystem::path shared_data_dir();
 std::filesystem::path reference_dir();

@@ -1,0 +1,105 @@
+#include "nfiq/dft_directions.h"
+
+#include <algorithm>
+
+namespace nfiq {
+
+DftSampleOffsets dft_sample_offsets(int stride) {
+    const FixedTables& t = fixed_tables();
+    DftSampleOffsets out;
+    for (int k = 0; k < kDirections; ++k)
+        for (int i = 0; i < kWindowSize * kWindowSize; ++i)
+            out.offset[k][i] = t.dft_grid[k][i].dy * stride + t.dft_grid[k][i].dx;
+    return out;
+}
+
+DftPowers dft_powers(const PaddedImage& image, const DftSampleOffsets& offsets, int ux, int uy) {
+    const FixedTables& t = fixed_tables();
+    const std::uint8_t* corner = image.address(ux, uy);
+    DftPowers out;
+    for (int k = 0; k < kDirections; ++k) {
+        const int* offset = offsets.offset[k].data();
+        int sums[kWindowSize];
+        for (int r = 0; r < kWindowSize; ++r) {
+            int s = 0;
+            for (int c = 0; c < kWindowSize; ++c) s += corner[offset[r * kWindowSize + c]];
+            sums[r] = s;
+        }
+        for (int f = 0; f < kWaves; ++f) {
+            double a = 0.0;
+            double b = 0.0;
+            for (int j = 0; j < kWindowSize; ++j) {
+                a += sums[j] * t.wave_cos[f][j];
+                b += sums[j] * t.wave_sin[f][j];
+            }
+            out.power[f][k] = a * a + b * b;
+        }
+    }
+    return out;
+}
+
+int dft_direction(const DftPowers& powers) {
+    // Statistics of the 2-, 3- and 4-cycle waves (indices 1..3).
+    constexpr int kRanked = 3;
+    double peak[kRanked];
+    int peak_dir[kRanked];
+    double norm[kRanked];
+    for (int i = 0; i < kRanked; ++i) {
+        const std::array<double, kDirections>& p = powers.power[i + 1];
+        peak[i] = p[0];
+        peak_dir[i] = 0;
+        double sum = p[0];
+        for (int k = 1; k < kDirections; ++k) {
+            if (p[k] > peak[i]) {
+                peak[i] = p[k];
+                peak_dir[i] = k;
+            }
+            sum += p[k];
+        }
+        norm[i] = peak[i] / (std::max(sum, kMinPowerSum) / kDirections);
+    }
+    int order[kRanked] = {0, 1, 2};
+    double key[kRanked];
+    for (int i = 0; i < kRanked; ++i) key[i] = peak[i] * norm[i];
+    std::stable_sort(order, order + kRanked, [&](int a, int b) { return key[a] > key[b]; });
+
+    const std::array<double, kDirections>& slow = powers.power[0];
+    for (int i : order) {
+        if (peak[i] > kMinPeakPower && norm[i] > kMinNormalisedPeak &&
+            slow[peak_dir[i]] <= kMaxSlowWavePower)
+            return peak_dir[i];
+    }
+    // A fork: the best wave is somewhat weaker but strong on exactly one side two directions
+    // away (ridges that split within the window).
+    const int i = order[0];
+    const int k = peak_dir[i];
+    if (peak[i] > kMinPeakPower && norm[i] >= kForkNormFraction * kMinNormalisedPeak &&
+        slow[k] <= kMaxSlowWavePower) {
+        const std::array<double, kDirections>& p = powers.power[i + 1];
+        const int left = (k + kDirections - kForkStep) % kDirections;
+        const int right = (k + kForkStep) % kDirections;
+        const double threshold = peak[i] * kForkPowerFraction;
+        if ((p[left] > threshold) != (p[right] > threshold)) return k;
+    }
+    return kInvalidDirection;
+}
+
+InitialDirections initial_directions(const PaddedImage& image, const BlockGeometry& geometry,
+                                     const BlockMap& low_contrast) {
+    InitialDirections out{BlockMap(geometry.map_width, geometry.map_height, kInvalidDirection),
+                          BlockMap(geometry.map_width, geometry.map_height, 0)};
+    const DftSampleOffsets offsets = dft_sample_offsets(image.stride);
+    for (int by = 0; by < geometry.map_height; ++by) {
+        for (int bx = 0; bx < geometry.map_width; ++bx) {
+            if (low_contrast.at(bx, by) != 0) continue;
+            const DftPowers powers =
+                dft_powers(image, offsets, geometry.window_x(bx), geometry.window_y(by));
+            const int direction = dft_direction(powers);
+            out.direction.at(bx, by) = direction;
+            if (direction == kInvalidDirection) out.low_flow.at(bx, by) = 1;
+        }
+    }
+    return out;
+}
+
+}  // namespace nfiq
