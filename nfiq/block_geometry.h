@@ -20,8 +20,12 @@ struct BlockGeometry {
     int map_width = 0;   // ceil(W / 8)
     int map_height = 0;  // ceil(H / 8)
 
-    int origin_x(int bx) const { return bx < map_width - 1 ? bx * kBlockSize : image_width - kBlockSize; }
-    int origin_y(int by) const { return by < map_height - 1 ? by * kBlockSize : image_height - kBlockSize; }
+    int origin_x(int bx) const {
+        return bx < map_width - 1 ? bx * kBlockSize : image_width - kBlockSize;
+    }
+    int origin_y(int by) const {
+        return by < map_height - 1 ? by * kBlockSize : image_height - kBlockSize;
+    }
     int window_x(int bx) const {
         return std::min(std::max(origin_x(bx) - kWindowOffset, 0), image_width - kMinImageSide);
     }

@@ -34,7 +34,8 @@ std::optional<BlockMap> parse_block_map(std::string_view text) {
             while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
             if (i == line.size()) break;
             int value = 0;
-            const auto [ptr, ec] = std::from_chars(line.data() + i, line.data() + line.size(), value);
+            const auto [ptr, ec] =
+                std::from_chars(line.data() + i, line.data() + line.size(), value);
             if (ec != std::errc() ||
                 (ptr != line.data() + line.size() && *ptr != ' ' && *ptr != '\t' && *ptr != '\r'))
                 return std::nullopt;

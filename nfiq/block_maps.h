@@ -17,17 +17,19 @@ struct BlockMap {
 
     BlockMap() = default;
     BlockMap(int w, int h, int fill = 0)
-        : width(w), height(h), values(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
+        : width(w),
+          height(h),
+          values(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
     int& at(int bx, int by) { return values[static_cast<std::size_t>(by) * width + bx]; }
     int at(int bx, int by) const { return values[static_cast<std::size_t>(by) * width + bx]; }
 };
 
 struct BlockMaps {
-    BlockMap direction;      // -1 or 0..15 after all clean-up
-    BlockMap low_contrast;   // 1 = low-contrast block
-    BlockMap low_flow;       // 1 = no dominant ridge flow at first
-    BlockMap high_curve;     // 1 = high-curvature block
-    BlockMap quality;        // integrated quality 0..4 (4 best)
+    BlockMap direction;     // -1 or 0..15 after all clean-up
+    BlockMap low_contrast;  // 1 = low-contrast block
+    BlockMap low_flow;      // 1 = no dominant ridge flow at first
+    BlockMap high_curve;    // 1 = high-curvature block
+    BlockMap quality;       // integrated quality 0..4 (4 best)
 };
 
 }  // namespace nfiq

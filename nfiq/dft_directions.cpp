@@ -1,39 +1,73 @@
 #include "nfiq/dft_directions.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace nfiq {
 
-DftSampleOffsets dft_sample_offsets(int stride) {
-    const FixedTables& t = fixed_tables();
-    DftSampleOffsets out;
-    for (int k = 0; k < kDirections; ++k)
-        for (int i = 0; i < kWindowSize * kWindowSize; ++i)
-            out.offset[k][i] = t.dft_grid[k][i].dy * stride + t.dft_grid[k][i].dx;
-    return out;
+namespace {
+
+// The window and the 5 pixels around it that the rotated grid reaches, copied into a small
+// buffer of fixed stride, so that every sample offset fits into 16 bits and four of them come
+// with one load.
+constexpr int kReach = 5;
+constexpr int kLocalStride = 40;
+constexpr int kLocalSide = kWindowSize + 2 * kReach;
+
+struct LocalOffsets {
+    alignas(8) std::array<std::array<std::int16_t, kWindowSize * kWindowSize>, kDirections> offset;
+};
+
+const LocalOffsets& local_offsets() {
+    static const LocalOffsets table = [] {
+        const FixedTables& t = fixed_tables();
+        LocalOffsets out{};
+        for (int k = 0; k < kDirections; ++k)
+            for (int i = 0; i < kWindowSize * kWindowSize; ++i)
+                out.offset[k][i] = static_cast<std::int16_t>(
+                    (t.dft_grid[k][i].dy + kReach) * kLocalStride + t.dft_grid[k][i].dx + kReach);
+        return out;
+    }();
+    return table;
 }
 
-DftPowers dft_powers(const PaddedImage& image, const DftSampleOffsets& offsets, int ux, int uy) {
+}  // namespace
+
+DftPowers dft_powers(const PaddedImage& image, int ux, int uy) {
     const FixedTables& t = fixed_tables();
-    const std::uint8_t* corner = image.address(ux, uy);
+    const LocalOffsets& local = local_offsets();
+    std::uint8_t window[kLocalSide * kLocalStride];
+    for (int y = 0; y < kLocalSide; ++y)
+        std::memcpy(window + y * kLocalStride, image.address(ux - kReach, uy - kReach + y),
+                    kLocalSide);
     DftPowers out;
     for (int k = 0; k < kDirections; ++k) {
-        const int* offset = offsets.offset[k].data();
+        const std::int16_t* offset = local.offset[k].data();
         int sums[kWindowSize];
         for (int r = 0; r < kWindowSize; ++r) {
             int s = 0;
-            for (int c = 0; c < kWindowSize; ++c) s += corner[offset[r * kWindowSize + c]];
+            for (int c = 0; c < kWindowSize; c += 4) {
+                std::uint64_t four;
+                std::memcpy(&four, offset + r * kWindowSize + c, sizeof four);
+                s += window[static_cast<std::uint16_t>(four)] +
+                     window[static_cast<std::uint16_t>(four >> 16)] +
+                     window[static_cast<std::uint16_t>(four >> 32)] +
+                     window[static_cast<std::uint16_t>(four >> 48)];
+            }
             sums[r] = s;
         }
-        for (int f = 0; f < kWaves; ++f) {
-            double a = 0.0;
-            double b = 0.0;
-            for (int j = 0; j < kWindowSize; ++j) {
-                a += sums[j] * t.wave_cos[f][j];
-                b += sums[j] * t.wave_sin[f][j];
+        // Each of the eight sums accumulates in increasing j, as the reference does; running
+        // them side by side only interleaves independent chains.
+        double a[kWaves] = {};
+        double b[kWaves] = {};
+        for (int j = 0; j < kWindowSize; ++j) {
+            for (int f = 0; f < kWaves; ++f) {
+                a[f] += sums[j] * t.wave_cos[f][j];
+                b[f] += sums[j] * t.wave_sin[f][j];
             }
-            out.power[f][k] = a * a + b * b;
         }
+        for (int f = 0; f < kWaves; ++f) out.power[f][k] = a[f] * a[f] + b[f] * b[f];
     }
     return out;
 }
@@ -88,12 +122,11 @@ InitialDirections initial_directions(const PaddedImage& image, const BlockGeomet
                                      const BlockMap& low_contrast) {
     InitialDirections out{BlockMap(geometry.map_width, geometry.map_height, kInvalidDirection),
                           BlockMap(geometry.map_width, geometry.map_height, 0)};
-    const DftSampleOffsets offsets = dft_sample_offsets(image.stride);
     for (int by = 0; by < geometry.map_height; ++by) {
         for (int bx = 0; bx < geometry.map_width; ++bx) {
             if (low_contrast.at(bx, by) != 0) continue;
             const DftPowers powers =
-                dft_powers(image, offsets, geometry.window_x(bx), geometry.window_y(by));
+                dft_powers(image, geometry.window_x(bx), geometry.window_y(by));
             const int direction = dft_direction(powers);
             out.direction.at(bx, by) = direction;
             if (direction == kInvalidDirection) out.low_flow.at(bx, by) = 1;

@@ -27,13 +27,8 @@ struct DftPowers {
     std::array<std::array<double, kDirections>, kWaves> power{};
 };
 
-// Sample offsets of the rotated DFT grid as distances in the padded buffer of one image.
-struct DftSampleOffsets {
-    std::array<std::array<int, kWindowSize * kWindowSize>, kDirections> offset{};
-};
-DftSampleOffsets dft_sample_offsets(int stride);
-
-DftPowers dft_powers(const PaddedImage& image, const DftSampleOffsets& offsets, int ux, int uy);
+// Powers of the window with top-left image corner (ux, uy).
+DftPowers dft_powers(const PaddedImage& image, int ux, int uy);
 
 // The block direction 0..15 the powers decide, or kInvalidDirection.
 int dft_direction(const DftPowers& powers);

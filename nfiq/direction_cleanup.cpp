@@ -63,7 +63,8 @@ std::vector<std::pair<int, int>> spiral_order(int mw, int mh) {
 }
 
 void remove_inconsistent_directions(BlockMap& directions) {
-    const std::vector<std::pair<int, int>> order = spiral_order(directions.width, directions.height);
+    const std::vector<std::pair<int, int>> order =
+        spiral_order(directions.width, directions.height);
     bool changed = true;
     while (changed) {
         changed = false;

@@ -14,8 +14,13 @@ TEST(Rounding, HalfAwayFromZeroAndQuantisation) {
         double v;
         int rounded;
     };
-    for (const Row& row : std::vector<Row>{{2.5, 3}, {-2.5, -3}, {2.4999, 2}, {-0.5, -1},
-                                           {0.49999, 0}, {-0.49999, 0}, {0.0, 0}}) {
+    for (const Row& row : std::vector<Row>{{2.5, 3},
+                                           {-2.5, -3},
+                                           {2.4999, 2},
+                                           {-0.5, -1},
+                                           {0.49999, 0},
+                                           {-0.49999, 0},
+                                           {0.0, 0}}) {
         EXPECT_EQ(round_half_away(row.v), row.rounded) << row.v;
     }
     EXPECT_EQ(quantise(0.1), 0.0999755859375);
@@ -41,14 +46,22 @@ TEST(FixedTables, DftGridCorners) {
         PixelOffset corners[4];  // (c, r) = (0,0) (23,0) (0,23) (23,23)
     };
     const std::vector<Row> rows = {
-        {0, {{23, 0}, {23, 23}, {0, 0}, {0, 23}}},   {1, {{25, 2}, {21, 25}, {2, -2}, {-2, 21}}},
-        {2, {{27, 5}, {18, 27}, {5, -4}, {-4, 18}}}, {3, {{27, 8}, {15, 27}, {8, -4}, {-4, 15}}},
-        {4, {{28, 12}, {12, 28}, {12, -5}, {-5, 12}}}, {5, {{27, 15}, {8, 27}, {15, -4}, {-4, 8}}},
-        {6, {{27, 18}, {5, 27}, {18, -4}, {-4, 5}}}, {7, {{25, 21}, {2, 25}, {21, -2}, {-2, 2}}},
-        {8, {{23, 23}, {0, 23}, {23, 0}, {0, 0}}},   {9, {{21, 25}, {-2, 21}, {25, 2}, {2, -2}}},
-        {10, {{18, 27}, {-4, 18}, {27, 5}, {5, -4}}}, {11, {{15, 27}, {-4, 15}, {27, 8}, {8, -4}}},
-        {12, {{12, 28}, {-5, 12}, {28, 12}, {12, -5}}}, {13, {{8, 27}, {-4, 8}, {27, 15}, {15, -4}}},
-        {14, {{5, 27}, {-4, 5}, {27, 18}, {18, -4}}}, {15, {{2, 25}, {-2, 2}, {25, 21}, {21, -2}}},
+        {0, {{23, 0}, {23, 23}, {0, 0}, {0, 23}}},
+        {1, {{25, 2}, {21, 25}, {2, -2}, {-2, 21}}},
+        {2, {{27, 5}, {18, 27}, {5, -4}, {-4, 18}}},
+        {3, {{27, 8}, {15, 27}, {8, -4}, {-4, 15}}},
+        {4, {{28, 12}, {12, 28}, {12, -5}, {-5, 12}}},
+        {5, {{27, 15}, {8, 27}, {15, -4}, {-4, 8}}},
+        {6, {{27, 18}, {5, 27}, {18, -4}, {-4, 5}}},
+        {7, {{25, 21}, {2, 25}, {21, -2}, {-2, 2}}},
+        {8, {{23, 23}, {0, 23}, {23, 0}, {0, 0}}},
+        {9, {{21, 25}, {-2, 21}, {25, 2}, {2, -2}}},
+        {10, {{18, 27}, {-4, 18}, {27, 5}, {5, -4}}},
+        {11, {{15, 27}, {-4, 15}, {27, 8}, {8, -4}}},
+        {12, {{12, 28}, {-5, 12}, {28, 12}, {12, -5}}},
+        {13, {{8, 27}, {-4, 8}, {27, 15}, {15, -4}}},
+        {14, {{5, 27}, {-4, 5}, {27, 18}, {18, -4}}},
+        {15, {{2, 25}, {-2, 2}, {25, 21}, {21, -2}}},
     };
     const FixedTables& t = fixed_tables();
     for (const Row& row : rows) {
@@ -81,7 +94,8 @@ TEST(FixedTables, BinarisationGridCentreRows) {
     };
     const FixedTables& t = fixed_tables();
     for (int k = 0; k < 16; ++k)
-        for (int c = 0; c < 7; ++c) EXPECT_EQ(t.bin_grid[k][4 * 7 + c], centre[k][c]) << k << "," << c;
+        for (int c = 0; c < 7; ++c)
+            EXPECT_EQ(t.bin_grid[k][4 * 7 + c], centre[k][c]) << k << "," << c;
     // Corners (c, r) = (0,0) (6,0) (0,8) (6,8) of four directions.
     struct Corners {
         int k;
@@ -103,9 +117,9 @@ TEST(FixedTables, WaveFormsAreUnquantisedCosinesAndSines) {
     const FixedTables& t = fixed_tables();
     EXPECT_EQ(t.wave_cos[0][0], 1.0);
     EXPECT_EQ(t.wave_sin[0][0], 0.0);
-    EXPECT_NEAR(t.wave_cos[1][3], 0.0, 1e-15);   // f = 2, a quarter turn
-    EXPECT_NEAR(t.wave_sin[3][3], 0.0, 1e-15);   // f = 4, half a turn
-    EXPECT_NE(t.wave_sin[3][3], 0.0);            // not quantised away
+    EXPECT_NEAR(t.wave_cos[1][3], 0.0, 1e-15);  // f = 2, a quarter turn
+    EXPECT_NEAR(t.wave_sin[3][3], 0.0, 1e-15);  // f = 4, half a turn
+    EXPECT_NE(t.wave_sin[3][3], 0.0);           // not quantised away
     EXPECT_NEAR(t.wave_sin[0][6], 1.0, 1e-15);
     // Direction 0 is vertical, 8 horizontal.
     EXPECT_NEAR(t.grid_sin[0], 1.0, 1e-15);

@@ -16,7 +16,8 @@ std::array<int, 8> ring_directions(const BlockMap& d, int bx, int by) {
     for (int i = 0; i < 8; ++i) {
         const int x = bx + kRing[i][0];
         const int y = by + kRing[i][1];
-        ring[i] = (x < 0 || y < 0 || x >= d.width || y >= d.height) ? kInvalidDirection : d.at(x, y);
+        ring[i] =
+            (x < 0 || y < 0 || x >= d.width || y >= d.height) ? kInvalidDirection : d.at(x, y);
     }
     return ring;
 }
@@ -42,18 +43,20 @@ BlockMap high_curvature_map(const BlockMap& directions) {
     for (int by = 0; by < directions.height; ++by) {
         for (int bx = 0; bx < directions.width; ++bx) {
             const std::array<int, 8> ring = ring_directions(directions, bx, by);
-            const int valid = static_cast<int>(
-                std::count_if(ring.begin(), ring.end(), [](int d) { return d != kInvalidDirection; }));
+            const int valid = static_cast<int>(std::count_if(
+                ring.begin(), ring.end(), [](int d) { return d != kInvalidDirection; }));
             if (valid == 0) continue;
             const int d = directions.at(bx, by);
             if (d == kInvalidDirection) {
-                if (valid >= kMinVorticityNeighbours && vorticity(directions, bx, by) >= kMinVorticity)
+                if (valid >= kMinVorticityNeighbours &&
+                    vorticity(directions, bx, by) >= kMinVorticity)
                     out.at(bx, by) = 1;
                 continue;
             }
             int curvature = 0;
             for (int nb : ring)
-                if (nb != kInvalidDirection) curvature = std::max(curvature, direction_distance16(d, nb));
+                if (nb != kInvalidDirection)
+                    curvature = std::max(curvature, direction_distance16(d, nb));
             if (curvature >= kMinCurvature) out.at(bx, by) = 1;
         }
     }

@@ -14,8 +14,8 @@ PaddedImage prepare_image(const std::uint8_t* grey, int width, int height, int s
                       static_cast<std::uint8_t>(kPaddingGrey >> kGreyShift));
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* src = grey + static_cast<std::size_t>(y) * stride;
-        std::uint8_t* dst = out.pixels.data() + static_cast<std::size_t>(y + kPadding) * out.stride +
-                            kPadding;
+        std::uint8_t* dst =
+            out.pixels.data() + static_cast<std::size_t>(y + kPadding) * out.stride + kPadding;
         std::transform(src, src + width, dst,
                        [](std::uint8_t v) { return static_cast<std::uint8_t>(v >> kGreyShift); });
     }

@@ -14,9 +14,9 @@ inline constexpr std::uint8_t kPaddingGrey = 128;
 inline constexpr int kGreyShift = 2;  // 8-bit grey to 6 bits
 
 struct PaddedImage {
-    int width = 0;   // of the image, without padding
+    int width = 0;  // of the image, without padding
     int height = 0;
-    int stride = 0;  // width + 2 * kPadding
+    int stride = 0;                    // width + 2 * kPadding
     std::vector<std::uint8_t> pixels;  // (width + 26) x (height + 26), values 0..63
 
     // Image pixel (x, y); x and y may reach kPadding pixels outside the image.

@@ -11,11 +11,20 @@ bool is_low_contrast_window(const PaddedImage& image, int ux, int uy) {
     constexpr int kSamples = kWindowSize * kWindowSize;
     // The count threshold: 10 % of the sample count less one, as the reference forms it (58).
     static const int threshold = quantised_round((kLowContrastPercent / 100.0) * (kSamples - 1));
-    std::array<int, kLevels> histogram{};
+    // Four partial histograms, so that runs of equal grey do not wait on each other's counts.
+    std::array<std::array<int, kLevels>, 4> partial{};
     for (int y = 0; y < kWindowSize; ++y) {
         const std::uint8_t* row = image.address(ux, uy + y);
-        for (int x = 0; x < kWindowSize; ++x) ++histogram[row[x]];
+        for (int x = 0; x < kWindowSize; x += 4) {
+            ++partial[0][row[x]];
+            ++partial[1][row[x + 1]];
+            ++partial[2][row[x + 2]];
+            ++partial[3][row[x + 3]];
+        }
     }
+    std::array<int, kLevels> histogram;
+    for (int v = 0; v < kLevels; ++v)
+        histogram[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     int low = 0;
     for (int sum = 0; low < kLevels; ++low) {
         sum += histogram[low];

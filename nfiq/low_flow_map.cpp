@@ -10,7 +10,8 @@ int neighbour(const BlockMap& m, int bx, int by, int outside) {
 }
 
 bool any_neighbour_is(const BlockMap& m, int bx, int by, int value, int outside) {
-    return neighbour(m, bx, by - 1, outside) == value || neighbour(m, bx, by + 1, outside) == value ||
+    return neighbour(m, bx, by - 1, outside) == value ||
+           neighbour(m, bx, by + 1, outside) == value ||
            neighbour(m, bx - 1, by, outside) == value || neighbour(m, bx + 1, by, outside) == value;
 }
 

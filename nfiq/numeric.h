@@ -14,9 +14,13 @@ inline int round_half_away(double v) {
 }
 
 // v quantised to a multiple of 1/16384 (the rounded count is a 32-bit int).
-inline double quantise(double v) { return round_half_away(v * kQuantum) / kQuantum; }
+inline double quantise(double v) {
+    return round_half_away(v * kQuantum) / kQuantum;
+}
 
-inline int quantised_round(double v) { return round_half_away(quantise(v)); }
+inline int quantised_round(double v) {
+    return round_half_away(quantise(v));
+}
 
 // Distance of two block directions (0..15) on the half circle.
 inline int direction_distance16(int a, int b) {

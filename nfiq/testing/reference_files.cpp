@@ -11,9 +11,13 @@
 namespace nfiq::testing {
 namespace fs = std::filesystem;
 
-fs::path shared_data_dir() { return fs::path(TVF_SHARED_DATA_DIR); }
+fs::path shared_data_dir() {
+    return fs::path(TVF_SHARED_DATA_DIR);
+}
 
-fs::path reference_dir() { return shared_data_dir() / "nfiq" / "reference"; }
+fs::path reference_dir() {
+    return shared_data_dir() / "nfiq" / "reference";
+}
 
 std::string missing_reference_message() {
     return "NFIQ reference outputs not found in " + reference_dir().string() +
