@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace images {
 
@@ -21,17 +27,39 @@ void put_u32(std::uint8_t* at, std::uint32_t v) {
     put_u16(at + 2, v >> 16);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+WriteResult failure(int error) { return {false, std::strerror(error)}; }
 
-bool write_all(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
-    File f(std::fopen(path.c_str(), "wb"));
-    if (!f) return false;
-    const bool written = std::fwrite(bytes, 1, size, f.get()) == size;
-    // fclose flushes; a failure there (a full disk) is a failed write too.
-    return std::fclose(f.release()) == 0 && written;
+// Writes to "<path>.XXXXXX" beside the target, then renames: the rename is atomic, so the
+// chosen name holds either the old file or the whole new one.
+WriteResult write_all(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return failure(errno);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return failure(error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // mkstemp creates the file for its owner only; a saved image is an ordinary readable file.
+    ::fchmod(fd, 0644);
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return failure(error);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return failure(error);
+    }
+    return {true, {}};
 }
 
 }  // namespace
@@ -58,12 +86,12 @@ std::vector<std::uint8_t> encode_bmp24(const std::uint8_t* image, int width, int
     return file;
 }
 
-bool WriteBmp24(const std::string& path, const std::uint8_t* image, int width, int height) {
+WriteResult WriteBmp24(const std::string& path, const std::uint8_t* image, int width, int height) {
     const std::vector<std::uint8_t> file = encode_bmp24(image, width, height);
     return write_all(path, file.data(), file.size());
 }
 
-bool WriteRaw(const std::string& path, const std::uint8_t* image, int width, int height) {
+WriteResult WriteRaw(const std::string& path, const std::uint8_t* image, int width, int height) {
     return write_all(path, image, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 

@@ -14,11 +14,18 @@ enum class ImageFileFormat { Bmp, Raw };
 // The BMP file of a top-down grey image, byte for byte.
 std::vector<std::uint8_t> encode_bmp24(const std::uint8_t* image, int width, int height);
 
-// Both writers return true only when the whole file was written. A file that cannot be created
-// or a short write returns false, so that the caller can tell the operator instead of leaving a
-// silently truncated file.
-bool WriteBmp24(const std::string& path, const std::uint8_t* image, int width, int height);
-bool WriteRaw(const std::string& path, const std::uint8_t* image, int width, int height);
+// What a writer reports: ok, or why the file could not be written (the system's reason).
+struct WriteResult {
+    bool ok = false;
+    std::string reason;
+    explicit operator bool() const { return ok; }
+};
+
+// Both writers write a temporary file beside the target and rename it into place only when the
+// whole file was written, so a failure never leaves a short file under the chosen name; the
+// result tells the caller why, so that the operator can be told.
+WriteResult WriteBmp24(const std::string& path, const std::uint8_t* image, int width, int height);
+WriteResult WriteRaw(const std::string& path, const std::uint8_t* image, int width, int height);
 
 struct SaveTarget {
     std::string path;

@@ -74,12 +74,24 @@ TEST_F(ImageFiles, RawIsTheBytesAsInMemory) {
     EXPECT_EQ(read_file(path), image_);
 }
 
-TEST_F(ImageFiles, WriteFailureIsReportedNotSilent) {
-    EXPECT_FALSE(WriteBmp24((dir_ / "missing" / "print.bmp").string(), image_.data(), 600, 600));
+TEST_F(ImageFiles, WriteFailureIsReportedAndLeavesTheOldFile) {
+    const WriteResult missing =
+        WriteBmp24((dir_ / "missing" / "print.bmp").string(), image_.data(), 600, 600);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.reason, "No such file or directory");
     EXPECT_FALSE(WriteRaw((dir_ / "missing" / "print.raw").string(), image_.data(), 600, 600));
-    if (fs::exists("/dev/full")) {
-        EXPECT_FALSE(WriteRaw("/dev/full", image_.data(), 600, 600));
+
+    // A folder that cannot take the new file keeps the old one whole, with no stray temporary.
+    const fs::path path = dir_ / "old.raw";
+    ASSERT_TRUE(WriteRaw(path.string(), image_.data(), 10, 10));
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    const WriteResult denied = WriteRaw(path.string(), image_.data(), 600, 600);
+    fs::permissions(dir_, fs::perms::owner_all);
+    if (::geteuid() != 0) {  // root writes anyway
+        EXPECT_FALSE(denied.ok);
+        EXPECT_EQ(fs::file_size(path), 100u);
     }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST(SaveTarget, ExtensionAloneDecidesFormatAndName) {
