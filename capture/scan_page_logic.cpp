@@ -168,6 +168,7 @@ void ScanPageLogic::preview() {
     runManual_ = manualScan_ != 0;
     const int timeout = runManual_ ? scanner::kManualTimeoutMs : timeoutMs_;
     counters_.goodFrameCount = 0;
+    if (hasVirtualFinger()) setVirtualFinger(selection_.firstSelected(), virtualCondition_);
     worker_ = std::thread(&ScanPageLogic::runCapture, this, runMode_, runManual_, timeout);
 }
 

@@ -54,9 +54,12 @@ public:
     // An opaque handle passed to the library as its preview window.
     void setPreviewWindow(void* handle) { previewWindow_ = handle; }
 
-    // The built-in virtual scanner lets the operator choose the finger on its platen.
+    // The built-in virtual scanner lets the tester choose the finger on its platen and its
+    // condition; before each capture this page puts the selected finger there.
     bool hasVirtualFinger() const;
     bool setVirtualFinger(int slot, int condition);
+    void setVirtualCondition(int condition) { virtualCondition_ = condition; }
+    int virtualCondition() const { return virtualCondition_; }
 
     // State the page paints from.
     const FingerSelection& selection() const { return selection_; }
@@ -96,6 +99,7 @@ private:
     int manualScan_ = 0;
     int timeoutMs_ = kDefaultTimeoutMs;
     void* previewWindow_ = nullptr;
+    int virtualCondition_ = scanner::kFingerNormal;
 
     // Shared with the callback, which runs on the library's thread.
     std::atomic<int> grabRequest_{kNoRequest};

@@ -324,6 +324,29 @@ TEST_F(ScanPage, AllClearWhitensEverythingAndTellsTheOtherPages) {
     EXPECT_EQ(log().size(), logged);  // the log is never cleared
 }
 
+int g_platenSlot = -1, g_platenCondition = -1;
+int record_platen(int slot, int condition) {
+    g_platenSlot = slot;
+    g_platenCondition = condition;
+    return 0;
+}
+
+TEST_F(ScanPage, VirtualScannerGetsTheSelectedFingerBeforeEachCapture) {
+    sensor.openable = {0};
+    sensor.frames = {{50}, {50}, {50}, {50}};
+    auto page = makePage();
+    EXPECT_FALSE(page->hasVirtualFinger());  // nothing loaded yet
+    provider_->virtualFingerExport = reinterpret_cast<void*>(&record_platen);
+    page->findDevice();
+    page->initializeDevice();
+    ASSERT_TRUE(page->hasVirtualFinger());
+    page->setVirtualCondition(scanner::kFingerWet);
+    page->clickFinger(images::LeftRing);
+    capture(*page);
+    EXPECT_EQ(g_platenSlot, images::LeftRing);
+    EXPECT_EQ(g_platenCondition, scanner::kFingerWet);
+}
+
 TEST_F(ScanPage, ClosingDuringACaptureAbandonsItBeforeUnloading) {
     sensor.openable = {0};
     sensor.resultWhenFramesEnd = 54;

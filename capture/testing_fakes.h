@@ -121,7 +121,11 @@ public:
         loaded_ = false;
     }
     scanner::ISensor* sensor() const override { return loaded_ ? sensor_ : nullptr; }
-    void* FindExport(const char*) const override { return nullptr; }
+    void* FindExport(const char* name) const override {
+        const bool known = std::strcmp(name, scanner::kSetVirtualFingerExport) == 0;
+        return loaded_ && known ? virtualFingerExport : nullptr;
+    }
+    void* virtualFingerExport = nullptr;  // a SetVirtualFingerFunction, or null (a vendor library)
     int loads = 0;
     int unloads = 0;
 
