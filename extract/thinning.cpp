@@ -1,12 +1,132 @@
 #include "extract/thinning.h"
 
-namespace extract {
+#include <algorithm>
 
-void thin_ridges(MutableByteView binary) {
-    for (int y = 0; y < binary.height; ++y)
-        for (int x = 0; x < binary.width; ++x) binary.at(x, y) = 0;
+namespace extract {
+namespace {
+
+constexpr int kRidge = 0;
+constexpr int kNotRidge = 200;
+constexpr int kMargin = 8;  // the working rectangle leaves the outer 8 pixels alone
+// Kept pixels are marked with their iteration n, peeled ones with 200 - n; the two families
+// stay apart (and below / above the conversion threshold) only while n stays below 100.
+constexpr int kConversionThreshold = 100;
+constexpr int kIterationsPerEpoch = kConversionThreshold - 1;
+
+// Standing of a pixel in iteration n: object (ridge, or kept in an earlier iteration), current
+// (kept or peeled in this iteration) or outside (background, or peeled earlier).
+struct Standing {
+    int n;
+    int limit;  // 200 - n
+    bool object(int v) const { return v < n; }
+    bool outside(int v) const { return v > limit; }
+};
+
+// Byte offsets of the eight neighbours under the names of the first pass. The second pass is
+// the same rule with the neighbourhood turned a quarter turn, so both passes share one body.
+struct Neighbours {
+    std::ptrdiff_t l, r, u, d, ul, ur, dl, dr;
+};
+
+int peel_pass(MutableByteView img, const Neighbours& nb, Standing st) {
+    const int x_end = img.width - kMargin;
+    const int y_end = img.height - kMargin;
+    int peeled = 0;
+    const auto keep_value = static_cast<std::uint8_t>(st.n);
+    const auto peel_value = static_cast<std::uint8_t>(st.limit);
+    for (int y = kMargin; y < y_end; ++y) {
+        std::uint8_t* p = img.row(y);
+        for (int x = kMargin; x < x_end; ++x) {
+            if (!st.object(p[x])) continue;
+            const std::uint8_t* q = p + x;
+            auto obj = [&](std::ptrdiff_t off) { return st.object(q[off]); };
+            auto out = [&](std::ptrdiff_t off) { return st.outside(q[off]); };
+            if (out(nb.l)) {
+                const bool keep = !obj(nb.r) ||
+                                  (!obj(nb.ur) && !obj(nb.u) && !obj(nb.d) && !obj(nb.dr)) ||
+                                  (!obj(nb.u) && !out(nb.ul)) || (!obj(nb.d) && !out(nb.dl));
+                if (keep) {
+                    p[x] = keep_value;
+                } else {
+                    p[x] = peel_value;
+                    ++peeled;
+                }
+            } else if (out(nb.r) && obj(nb.l)) {
+                const bool has_side = obj(nb.dl) || obj(nb.d) || obj(nb.u) || obj(nb.ul);
+                if (has_side && (obj(nb.d) || out(nb.dr)) && (obj(nb.u) || out(nb.ur))) {
+                    p[x] = peel_value;
+                    ++peeled;
+                }
+            }
+        }
+    }
+    return peeled;
 }
 
-void clean_skeleton_corners(MutableByteView, int, int, int, int) {}
+// Forgets the iteration numbers before the marks would reach the conversion threshold: at the
+// start of an iteration only object (below n) and outside (above 200 - n) pixels exist, and the
+// rules look at nothing but the standing, so mapping every mark back to 0 or 200 and counting
+// again from 1 changes no decision. Without it a ridge needing 100 or more iterations would
+// read the kept marks of iteration 100 on as peeled, and convert peeled pixels into skeleton.
+void restart_marks(MutableByteView img) {
+    for (int y = 0; y < img.height; ++y) {
+        std::uint8_t* p = img.row(y);
+        for (int x = 0; x < img.width; ++x)
+            p[x] = p[x] < kConversionThreshold ? kRidge : kNotRidge;
+    }
+}
+
+bool bit(const std::uint8_t* p) { return (*p & 1) != 0; }
+
+}  // namespace
+
+void clean_skeleton_corners(MutableByteView skeleton, int x0, int y0, int x1, int y1) {
+    x0 = std::max(x0, 1);
+    y0 = std::max(y0, 1);
+    x1 = std::min(x1, skeleton.width - 2);
+    y1 = std::min(y1, skeleton.height - 2);
+    const std::ptrdiff_t s = skeleton.stride;
+    for (int y = y0; y <= y1; ++y) {
+        std::uint8_t* row = skeleton.row(y);
+        for (int x = x0; x <= x1; ++x) {
+            std::uint8_t* p = row + x;
+            if (!bit(p)) continue;
+            const bool l = bit(p - 1), r = bit(p + 1), u = bit(p - s), d = bit(p + s);
+            const bool ul = bit(p - s - 1), ur = bit(p - s + 1);
+            const bool dl = bit(p + s - 1), dr = bit(p + s + 1);
+            const bool corner = (l && u && !dr) || (l && d && !ur) || (r && d && !ul) ||
+                                (r && u && !dl) || (l + r + u + d >= 3);
+            if (corner) *p = 0;
+        }
+    }
+}
+
+void thin_ridges(MutableByteView img) {
+    const std::ptrdiff_t s = img.stride;
+    const Neighbours first{-1, 1, -s, s, -s - 1, -s + 1, s - 1, s + 1};
+    // A quarter turn clockwise: L -> U, U -> R, R -> D, D -> L, UL -> UR, UR -> DR, DR -> DL,
+    // DL -> UL.
+    const Neighbours second{-s, s, 1, -1, -s + 1, s + 1, -s - 1, s - 1};
+
+    int n = 1;
+    for (;;) {
+        if (n > kIterationsPerEpoch) {
+            restart_marks(img);
+            n = 1;
+        }
+        const Standing st{n, kNotRidge - n};
+        int peeled = peel_pass(img, first, st);
+        peeled += peel_pass(img, second, st);
+        if (peeled == 0) break;
+        ++n;
+    }
+
+    for (int y = 0; y < img.height; ++y) {
+        std::uint8_t* p = img.row(y);
+        for (int x = 0; x < img.width; ++x) p[x] = p[x] < kConversionThreshold ? 1 : 0;
+    }
+    clean_skeleton_corners(img, kMargin, kMargin, img.width - kMargin - 1,
+                           img.height - kMargin - 1);
+}
 
 }  // namespace extract
