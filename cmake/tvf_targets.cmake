@@ -6,14 +6,18 @@ target_compile_options(tvf_warnings INTERFACE
     $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra>)
 add_library(tvf::warnings ALIAS tvf_warnings)
 
-# tvf_add_test(NAME SOURCES a.cpp... LIBS tvf::x... [ENVIRONMENT "K=V"...] [LABELS l...])
+# tvf_add_test(NAME SOURCES a.cpp... LIBS tvf::x... [ENVIRONMENT "K=V"...] [LABELS l...]
+#              [OWN_MAIN])  OWN_MAIN: the sources bring main() (Qt tests start a QApplication).
 function(tvf_add_test name)
     if(NOT TVF_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    cmake_parse_arguments(T "OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main tvf::warnings)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest tvf::warnings)
+    if(NOT T_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
     target_compile_definitions(${name} PRIVATE
         TVF_SHARED_DATA_DIR="${TVF_SHARED_DATA_DIR}"
         TVF_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
