@@ -9,6 +9,7 @@
 #include "extract/block_classing.h"
 #include "extract/block_orientation.h"
 #include "extract/byte_image.h"
+#include "extract/core_direction.h"
 #include "extract/directional_smoothing.h"
 #include "extract/foreground_mask.h"
 #include "extract/frame_measures.h"
@@ -16,6 +17,7 @@
 #include "extract/pixel_orientation.h"
 #include "extract/ridge_enhancement.h"
 #include "extract/ridge_period_map.h"
+#include "extract/singular_points.h"
 #include "extract/skeleton_labels.h"
 #include "extract/thinning.h"
 
@@ -28,6 +30,8 @@ constexpr int kCountOffset = 13;
 constexpr std::uint8_t kFlagMinutiae = 1;
 constexpr int kHeaderAndVector = 80;  // used length = 80 + 4 * minutiae
 constexpr int kEntrySize = 4;
+// The frame keeps the core direction turned back by a quarter turn (range -60..179).
+constexpr int kCoreDirectionOffset = 60;
 }  // namespace
 
 int ExtractorSession::Init(int width, int height, int /*resolution*/, int template_size) {
@@ -112,6 +116,17 @@ int ExtractorSession::run_pipeline(std::span<const std::uint8_t> image,
 
     std::array<std::uint8_t, kSnapshotSize> snapshot{};
     take_block_snapshot(blocks.view(), snapshot);
+    done("snapshot");
+    core_ = locate_core(orientation.view(), blocks.view());
+    if (core_.found()) {
+        const int direction = core_direction(orientation.view(), core_.x / 2, core_.y / 2);
+        if (direction < 0) {
+            core_.x = core_.y = core_.direction = 0;
+        } else {
+            core_.direction = direction - kCoreDirectionOffset;
+        }
+    }
+    done("core");
     class_blocks(blocks.view());
     done("classing");
     if (!still_initialised()) return kExtractNotInitialised;

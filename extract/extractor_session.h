@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "extract/extractor_geometry.h"
+#include "extract/singular_points.h"
 
 namespace extract {
 
@@ -32,20 +33,6 @@ inline constexpr int kCompactTemplateSize = 256;
 inline constexpr int kStandardTemplateSize = 400;
 inline constexpr int kCompactMaxMinutiae = 62;
 inline constexpr int kStandardMaxMinutiae = 80;
-
-// Core found by core location: padded full-resolution pixels while the pipeline runs, pixels of
-// the caller's image once the template is assembled. All zero when no core was found.
-struct CorePoint {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t direction = 0;  // 1.5-degree steps, -60..179
-    std::int32_t second_x = 0;   // a core of the other opening, not used by the frame
-    std::int32_t second_y = 0;
-    std::int32_t reserved[4] = {0, 0, 0, 0};
-
-    bool found() const { return x != 0 && y != 0; }
-    friend bool operator==(const CorePoint&, const CorePoint&) = default;
-};
 
 // Called after each named stage of Extract; diagnostics and stage timing use it.
 using StageObserver = std::function<void(std::string_view stage)>;

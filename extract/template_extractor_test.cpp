@@ -191,6 +191,17 @@ TEST(ExtractorSession, ShutdownDuringAnyStageStopsWith106) {
     }
 }
 
+TEST(ExtractorSession, ImageWithoutStructureHasNoCore) {
+    ExtractorSession s;
+    ASSERT_EQ(s.Init(320, 300, 500, 400), kInitOk);
+    const std::vector<std::uint8_t> image(320 * 300, 140);
+    std::vector<std::uint8_t> out(400);
+    std::int32_t length = 0;
+    s.Extract(image, out, length, 0);
+    EXPECT_EQ(s.core(), CorePoint{});
+    EXPECT_EQ(out[20] & 2, 0) << "no core block without a core";
+}
+
 TEST(BlockSnapshot, SmallBlockMapIsNeverReadOutside) {
     // 10 x 12 blocks (an image of about 64 x 80 pixels): the snapshot's 31 x 36 window reaches
     // far beyond it.
