@@ -6,54 +6,29 @@
 //   3. AddFeatureVector always: the 48-byte pair-histogram descriptor, flag bit 2.
 //
 // template/ knows nothing of the extractor: everything arrives as plain views and numbers.
-// The record is passed as its template-size bytes: 256 bytes select the compact layout, 400
-// the standard one; nothing is ever written outside those bytes.
+// The record is passed as exactly its template-size bytes: 256 bytes select the compact
+// layout, any other size the standard 400-byte one (a shorter span is left untouched). Nothing
+// is ever written outside the record, and no byte holds two fields:
+//   - compact layout: only the 56 entries that have bytes of their own (32..255) are kept, so
+//     the header, the flags and the core block stay free; the feature vector is written only
+//     when it fits behind the entries (at most 44 of them), otherwise flag bit 2 stays clear.
+//   - standard layout: byte for byte as the format describes, at most 80 entries.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "template/assembly_inputs.h"
+#include "template/core_block.h"
+
 namespace tmpl {
 
-// The thinned, labelled skeleton in the padded geometry, row stride == width:
-// 0 none, 1 ridge continuation, 3 ridge ending, 5 bifurcation, 9 crossing. Bit 7 is borrowed
-// as a visited mark while directions are measured and is cleared again before returning.
-struct LabelledSkeleton {
-    std::uint8_t* pixels = nullptr;
-    int width = 0;   // padded width W
-    int height = 0;  // padded height H
-};
-
-// Direction class 0..7 (22.5-degree classes) or 8 (background) per 8 x 8 block of the padded
-// image, row stride == blocks_across.
-struct ClassedBlockMap {
-    const std::uint8_t* classes = nullptr;
-    int blocks_across = 0;  // BX
-    int blocks_down = 0;    // BY
-};
-
-// Where the caller's image sits inside the padded one.
-struct ImagePlacement {
-    int image_width = 0;   // Wi
-    int image_height = 0;  // Hi
-    int margin_x = 0;      // MX: padding columns left of the image
-    int margin_y = 0;      // MY: padding rows above the image
-};
-
-inline constexpr int kSnapshotColumns = 31;
-inline constexpr int kSnapshotRows = 36;
-inline constexpr int kSnapshotSize = kSnapshotColumns * kSnapshotRows;  // 1116
-
-// Label values of the skeleton.
-inline constexpr std::uint8_t kLabelContinuation = 1;
-inline constexpr std::uint8_t kLabelEnding = 3;
-inline constexpr std::uint8_t kLabelBifurcation = 5;
-inline constexpr std::uint8_t kLabelCrossing = 9;
-inline constexpr std::uint8_t kBackgroundClass = 8;
+// Entries the compact layout can hold without overlapping its header.
+inline constexpr int kCompactBodyEntries = 56;
 
 class TemplateAssembly {
 public:
-    // max_minutiae: 80 (standard) or 62 (compact), written to the capacity byte.
+    // max_minutiae: 80 (standard) or 62 (compact); more than the layout holds is cut to it.
     static void AddMinutiae(LabelledSkeleton skeleton, ClassedBlockMap blocks,
                             ImagePlacement placement, std::span<std::uint8_t> record,
                             int max_minutiae);

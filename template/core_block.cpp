@@ -1,0 +1,127 @@
+#include "template/core_block.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "template/finger_template.h"
+
+namespace tmpl {
+
+namespace {
+constexpr int kFixedShift = 13;  // the direction table is in 1/8192
+constexpr int kWindowShift = 7;  // window weights are in 1/128
+constexpr int kInconsistencyReach = 2;
+constexpr int kSmoothingReach = 1;
+constexpr int kInconsistencyScale = 128;
+constexpr int kInconsistencyShift = 4;  // 0..128 down to 0..8
+constexpr int kGridCentreRow = 18;
+constexpr int kGridCentreColumn = 15;
+
+int cell(int v, int u) { return v * kCoreGridColumns + u; }
+}  // namespace
+
+int core_rotation(int core_direction) {
+    int rho = -core_direction;
+    if (rho < 0) rho += kDirectionSteps;
+    if (rho >= kDirectionSteps) rho -= kDirectionSteps;
+    // A direction outside the documented range would still index the table; keep it in range.
+    return ((rho % kDirectionSteps) + kDirectionSteps) % kDirectionSteps;
+}
+
+CoreGrid sample_core_grid(std::span<const std::uint8_t, kSnapshotSize> snapshot, int cx, int cy,
+                          int rotation) {
+    const DirectionTable& dt = direction_table();
+    const int cs = dt.cosine[rotation];
+    const int sn = dt.sine[rotation];
+    CoreGrid out{};
+    for (int v = 0; v < kCoreGridRows; ++v) {
+        const int dv = v - kGridCentreRow;
+        for (int u = 0; u < kCoreGridColumns; ++u) {
+            const int du = u - kGridCentreColumn;
+            const int x = cx + ((dv * sn + du * cs) >> kFixedShift);
+            const int y = cy + ((dv * cs - du * sn) >> kFixedShift);
+            std::uint8_t sample = kNoOrientation;
+            if (x >= 0 && x < kSnapshotColumns && y >= 0 && y < kSnapshotRows) {
+                const std::uint8_t t = snapshot[y * kSnapshotColumns + x];
+                // Foreground orientations turn with the grid; background and no-data bytes keep
+                // their own value.
+                sample = t < kOrientationSteps ? static_cast<std::uint8_t>((t + rotation) % kOrientationSteps)
+                                               : t;
+            }
+            out[cell(v, u)] = sample;
+        }
+    }
+    return out;
+}
+
+void orientation_vectors(const CoreGrid& samples, CoreField& c, CoreField& s) {
+    const DirectionTable& dt = direction_table();
+    for (int k = 0; k < kCoreGridCells; ++k) {
+        const int a = samples[k] & (kBackgroundBit - 1);
+        if (a == kNoOrientation) {
+            c[k] = s[k] = 0;
+            continue;
+        }
+        // Codes 120..126 are not orientations; wrapping keeps a damaged snapshot inside the table.
+        const int doubled = (2 * a) % kDirectionSteps;
+        c[k] = dt.cosine[doubled];
+        s[k] = dt.sine[doubled];
+    }
+}
+
+void weight_field(CoreField& f) {
+    const DescriptorTables& t = descriptor_tables();
+    for (int v = 0; v < kCoreGridRows; ++v)
+        for (int u = 0; u < kCoreGridColumns; ++u)
+            f[cell(v, u)] = (t.core_window1[v][u] * f[cell(v, u)]) >> kWindowShift;
+
+    std::array<int, kCoreGridCells> m{};
+    for (int v = 0; v < kCoreGridRows; ++v) {
+        for (int u = 0; u < kCoreGridColumns; ++u) {
+            std::int32_t magnitude = 0, total = 0;
+            for (int y = std::max(0, v - kInconsistencyReach);
+                 y <= std::min(kCoreGridRows - 1, v + kInconsistencyReach); ++y)
+                for (int x = std::max(0, u - kInconsistencyReach);
+                     x <= std::min(kCoreGridColumns - 1, u + kInconsistencyReach); ++x) {
+                    magnitude += std::abs(f[cell(y, x)]);
+                    total += f[cell(y, x)];
+                }
+            m[cell(v, u)] = magnitude == 0 ? 0
+                                           : (((magnitude - std::abs(total)) * kInconsistencyScale) /
+                                              magnitude) >> kInconsistencyShift;
+        }
+    }
+
+    std::array<int, kCoreGridCells> smoothed{};
+    for (int v = 0; v < kCoreGridRows; ++v) {
+        for (int u = 0; u < kCoreGridColumns; ++u) {
+            int sum = 0, cells = 0;
+            for (int y = std::max(0, v - kSmoothingReach);
+                 y <= std::min(kCoreGridRows - 1, v + kSmoothingReach); ++y)
+                for (int x = std::max(0, u - kSmoothingReach);
+                     x <= std::min(kCoreGridColumns - 1, u + kSmoothingReach); ++x) {
+                    sum += m[cell(y, x)];
+                    ++cells;
+                }
+            smoothed[cell(v, u)] = (t.core_window2[v][u] * (sum / cells)) >> kWindowShift;
+        }
+    }
+
+    for (int k = 0; k < kCoreGridCells; ++k)
+        if (f[k] != 0 && smoothed[k] != 0) f[k] *= smoothed[k] + 1;
+}
+
+std::array<std::uint8_t, kCoreElements> project_core_fields(const CoreField& c, const CoreField& s) {
+    const DescriptorTables& t = descriptor_tables();
+    std::array<std::uint8_t, kCoreElements> out{};
+    for (int r = 0; r < kCoreElements; ++r) {
+        // |value| <= 8192 * 85 / 128 * 4 and |entry| <= 6 over 2232 values: inside 32 bits.
+        std::int32_t v = 0;
+        for (int k = 0; k < kCoreGridCells; ++k) v += t.core_projection[r][k] * c[k];
+        for (int k = 0; k < kCoreGridCells; ++k) v += t.core_projection[r][kCoreGridCells + k] * s[k];
+        out[r] = sign_magnitude(v, kCoreBlockShift);
+    }
+    return out;
+}
+
+}  // namespace tmpl
