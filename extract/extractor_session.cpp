@@ -20,18 +20,17 @@
 #include "extract/singular_points.h"
 #include "extract/skeleton_labels.h"
 #include "extract/thinning.h"
+#include "template/finger_template.h"
+#include "template/template_assembly.h"
 
 namespace extract {
 
 namespace {
-constexpr int kFlagsOffset = 20;
-constexpr int kQualityOffset = 18;
-constexpr int kCountOffset = 13;
-constexpr std::uint8_t kFlagMinutiae = 1;
-constexpr int kHeaderAndVector = 80;  // used length = 80 + 4 * minutiae
-constexpr int kEntrySize = 4;
 // The frame keeps the core direction turned back by a quarter turn (range -60..179).
 constexpr int kCoreDirectionOffset = 60;
+// Block position of the core: an arithmetic shift, so a core in the left or top margin lands in
+// block -1 rather than 0.
+constexpr int kBlockShift = 3;
 }  // namespace
 
 int ExtractorSession::Init(int width, int height, int /*resolution*/, int template_size) {
@@ -146,13 +145,25 @@ int ExtractorSession::run_pipeline(std::span<const std::uint8_t> image,
     if (!still_initialised()) return kExtractNotInitialised;
 
     std::vector<std::uint8_t> record(static_cast<std::size_t>(template_size_), 0);
-    record[kFlagsOffset] |= kFlagMinutiae;
-    record[kQualityOffset] = boundary;
+    tmpl::TemplateAssembly::AddMinutiae({padded.data(), g.padded_width, g.padded_height},
+                                        {blocks.data(), g.blocks_across, g.blocks_down},
+                                        {g.image_width, g.image_height, g.margin_x, g.margin_y},
+                                        record, max_minutiae_);
+    record[tmpl::kOffsetFlags] |= tmpl::kFlagMinutiae;
+    record[tmpl::kOffsetQuality] = boundary;
+    if (core_.found()) {
+        core_.x -= g.margin_x;
+        core_.y -= g.margin_y;
+        tmpl::TemplateAssembly::AddCoreBlock(record, snapshot, core_.x >> kBlockShift,
+                                             core_.y >> kBlockShift,
+                                             core_.direction);
+    }
+    tmpl::TemplateAssembly::AddFeatureVector(record);
     done("assembly");
 
     const int result = period_out_of_range(period_deviation_) ? kExtractPeriodOutOfRange
                                                               : kExtractOk;
-    length = kHeaderAndVector + kEntrySize * record[kCountOffset];
+    length = tmpl::used_length(record[tmpl::kOffsetCount]);
     std::copy(record.begin(), record.end(), template_out.begin());
     return result;
 }
