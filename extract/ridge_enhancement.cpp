@@ -1,10 +1,133 @@
 #include "extract/ridge_enhancement.h"
 
-namespace extract {
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
 
-void enhance_and_binarise_ridges(MutableByteView padded, ByteView, ByteView) {
-    for (int y = 0; y < padded.height; ++y)
-        for (int x = 0; x < padded.width; ++x) padded.at(x, y) = 200;
+#include "extract/ridge_kernels.h"
+
+namespace extract {
+namespace {
+
+constexpr std::uint8_t kRidge = 0;
+constexpr std::uint8_t kNotRidge = 200;
+constexpr int kMargin = 8;
+constexpr int kNoOrientationAbove = 120;  // background bit set, or 127 = no orientation
+// The filter writes each output row back this many rows behind the row it computes, so that no
+// response sees a filtered pixel: the tallest kernel reaches 4 rows up.
+constexpr int kWriteBackLag = kMaxKernelRadius;
+constexpr int kRowBuffers = kWriteBackLag + 1;
+constexpr int kMajoritySum = 909;  // five of nine pixels at 200 reach it, four do not
+
+// A kernel as a list of its non-zero taps, byte offsets for the image's stride.
+struct Taps {
+    int count = 0;
+    std::array<std::ptrdiff_t, kMaxKernelSide * kMaxKernelSide> offset{};
+    std::array<int, kMaxKernelSide * kMaxKernelSide> weight{};
+    int threshold = 0;
+};
+
+std::uint8_t filtered_pixel(const std::uint8_t* p, const Taps& t) {
+    int sum = 0;
+    for (int i = 0; i < t.count; ++i) sum += t.weight[i] * p[t.offset[i]];
+    return sum < t.threshold ? kRidge : kNotRidge;
+}
+
+void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
+    const int w = img.width;
+    const int h = img.height;
+    if (w < 2 * kMargin + 1 || h < 2 * kMargin + 1) return;
+
+    Taps taps[kRidgeBanks][kDirectionClasses];
+    for (int b = 0; b < kRidgeBanks; ++b)
+        for (int c = 0; c < kDirectionClasses; ++c) {
+            const RidgeKernel& k = ridge_kernel(b, c);
+            Taps& t = taps[b][c];
+            t.threshold = k.threshold;
+            for (int dy = -k.radius; dy <= k.radius; ++dy)
+                for (int dx = -k.radius; dx <= k.radius; ++dx)
+                    if (k.at(dy, dx) != 0) {
+                        t.offset[t.count] = static_cast<std::ptrdiff_t>(dy) * img.stride + dx;
+                        t.weight[t.count] = k.at(dy, dx);
+                        ++t.count;
+                    }
+        }
+
+    // Output rows start at 0, so the columns the filter does not reach end as 0.
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(kRowBuffers) * w, 0);
+    auto out_row = [&](int y) {
+        return rows.data() + static_cast<std::size_t>(y % kRowBuffers) * w;
+    };
+    auto write_back = [&](int y) {
+        std::memcpy(img.row(y), out_row(y), static_cast<std::size_t>(w));
+        std::fill_n(out_row(y), w, 0);
+    };
+
+    const int y_last = h - kMargin - 1;
+    const int x_last = w - kMargin - 1;
+    for (int y = kMargin; y <= y_last; ++y) {
+        std::uint8_t* out = out_row(y);
+        const std::uint8_t* src = img.row(y);
+        const std::uint8_t* orient_row = orientation.row(y / 2);
+        const std::uint8_t* period_row = period_map.row(y / 8);
+        for (int x = kMargin; x <= x_last; ++x) {
+            const int o = orient_row[x / 2];
+            if (o > kNoOrientationAbove) {
+                out[x] = kNotRidge;
+                continue;
+            }
+            const int bank = ridge_bank_for_period(period_row[x / 8]);
+            out[x] = filtered_pixel(src + x, taps[bank][direction_class_of_orientation(o)]);
+        }
+        if (y - kWriteBackLag >= kMargin) write_back(y - kWriteBackLag);
+    }
+    for (int y = std::max(kMargin, y_last - kWriteBackLag + 1); y <= y_last; ++y) write_back(y);
+}
+
+}  // namespace
+
+void vote_ridge_majority(MutableByteView img) {
+    const int w = img.width;
+    const int h = img.height;
+    if (w < 3 || h < 3) return;
+    std::vector<std::uint8_t> above(img.row(0), img.row(0) + w);
+    std::vector<std::uint8_t> here(img.row(1), img.row(1) + w);
+    std::vector<std::uint8_t> below(static_cast<std::size_t>(w));
+    std::vector<int> column(static_cast<std::size_t>(w));
+    for (int y = 1; y <= h - 2; ++y) {
+        std::memcpy(below.data(), img.row(y + 1), static_cast<std::size_t>(w));
+        for (int x = 0; x < w; ++x) column[x] = above[x] + here[x] + below[x];
+        std::uint8_t* out = img.row(y);
+        for (int x = 1; x <= w - 2; ++x)
+            out[x] = column[x - 1] + column[x] + column[x + 1] < kMajoritySum ? kRidge : kNotRidge;
+        out[0] = kNotRidge;
+        out[w - 1] = kNotRidge;
+        above.swap(here);
+        here.swap(below);
+    }
+    std::fill_n(img.row(0), w, kNotRidge);
+    std::fill_n(img.row(h - 1), w, kNotRidge);
+}
+
+namespace {
+
+void close_frame(MutableByteView img) {
+    for (int y = 0; y < img.height; ++y) {
+        std::uint8_t* p = img.row(y);
+        const bool frame_row = y < kMargin || y >= img.height - kMargin;
+        for (int x = 0; x < img.width; ++x)
+            if (frame_row || x < kMargin || x >= img.width - kMargin) p[x] = kNotRidge;
+    }
+}
+
+}  // namespace
+
+void enhance_and_binarise_ridges(MutableByteView padded, ByteView orientation,
+                                 ByteView period_map) {
+    filter(padded, orientation, period_map);
+    vote_ridge_majority(padded);
+    close_frame(padded);
 }
 
 }  // namespace extract

@@ -13,7 +13,11 @@
 
 namespace extract {
 
-void enhance_and_binarise_ridges(MutableByteView padded, ByteView orientation,
-                                 ByteView period_map);
+void enhance_and_binarise_ridges(MutableByteView padded, ByteView orientation, ByteView period_map);
+
+// The 3 x 3 majority vote alone (its second step): a pixel of 1 .. W - 2, 1 .. H - 2 becomes
+// 200 when its neighbourhood sums to 909 or more (five of nine pixels at 200), else 0, all sums
+// taken from the image as it was; the first and last rows and columns become 200.
+void vote_ridge_majority(MutableByteView binary);
 
 }  // namespace extract

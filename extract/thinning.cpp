@@ -71,12 +71,13 @@ int peel_pass(MutableByteView img, const Neighbours& nb, Standing st) {
 void restart_marks(MutableByteView img) {
     for (int y = 0; y < img.height; ++y) {
         std::uint8_t* p = img.row(y);
-        for (int x = 0; x < img.width; ++x)
-            p[x] = p[x] < kConversionThreshold ? kRidge : kNotRidge;
+        for (int x = 0; x < img.width; ++x) p[x] = p[x] < kConversionThreshold ? kRidge : kNotRidge;
     }
 }
 
-bool bit(const std::uint8_t* p) { return (*p & 1) != 0; }
+bool bit(const std::uint8_t* p) {
+    return (*p & 1) != 0;
+}
 
 }  // namespace
 

@@ -115,7 +115,8 @@ TEST(Thinning, ThickBarsThinToTheirMiddleRowWhateverTheIterationCount) {
         constexpr int kLength = 620;
         const int w = kLeft + kLength + 12;
         const int img_h = (kTop + h + 12 + 7) / 8 * 8;
-        ByteImage img = binary_with_ridges(w, img_h, {{kLeft, kTop, kLeft + kLength - 1, kTop + h - 1}});
+        ByteImage img =
+            binary_with_ridges(w, img_h, {{kLeft, kTop, kLeft + kLength - 1, kTop + h - 1}});
         thin_ridges(img.view());
         const std::set<Pixel> skeleton = skeleton_of(img);
         EXPECT_FALSE(has_square(skeleton)) << "height " << h;
@@ -165,9 +166,7 @@ TEST(Thinning, CornerCleanUpRemovesCornersAndTees) {
     };
     // Examined in raster order, so an earlier removal changes what later pixels see.
     const Case cases[] = {
-        {"L corner loses its corner pixel",
-         {{10, 10}, {11, 10}, {10, 11}},
-         {{11, 10}, {10, 11}}},
+        {"L corner loses its corner pixel", {{10, 10}, {11, 10}, {10, 11}}, {{11, 10}, {10, 11}}},
         {"T junction loses its centre",
          {{9, 10}, {10, 10}, {11, 10}, {10, 11}},
          {{9, 10}, {11, 10}, {10, 11}}},
