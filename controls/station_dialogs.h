@@ -1,0 +1,27 @@
+// The station's message boxes and its save dialog, behind one small interface so that tests of
+// the pages answer them without a window. Every message box carries the application's name.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace controls {
+
+inline constexpr const char* kApplicationName = "TavolaF Test";
+
+class StationDialogs {
+public:
+    virtual ~StationDialogs() = default;
+    virtual void inform(QWidget* owner, const QString& text) = 0;        // OK
+    virtual bool askYesNo(QWidget* owner, const QString& question) = 0;  // true for Yes
+    virtual void warn(QWidget* owner, const QString& text) = 0;          // an error, OK
+    // The save-file dialog; the chosen path, or nothing when cancelled.
+    virtual std::optional<QString> chooseSavePath(QWidget* owner) = 0;
+};
+
+// The Qt implementation: QMessageBox and QFileDialog.
+StationDialogs& qt_dialogs();
+
+}  // namespace controls
