@@ -216,8 +216,9 @@ void find_minutiae(LabelledSkeleton s, ClassedBlockMap blocks, ImagePlacement pl
     const int origin_x = placement.margin_x + placement.image_width / 2;
     const int origin_y = placement.margin_y + placement.image_height / 2;
     for (int row = kScanBorder; row <= s.height - 1 - kScanBorder; ++row) {
+        const std::uint8_t* pixels = &s.at(0, row);
         for (int col = kScanBorder; col <= s.width - 1 - kScanBorder; ++col) {
-            const std::uint8_t label = s.at(col, row);
+            const std::uint8_t label = pixels[col];
             if (label != kLabelEnding && label != kLabelBifurcation) continue;
             if (touches_background(s, blocks, col, row)) continue;
             if (out.count >= kMaxFoundMinutiae) continue;

@@ -12,6 +12,7 @@ int run_help(int argc, char** argv);
 // Add a subcommand here and in CMakeLists.txt; `tavolaf help` lists them in this order.
 const Command kCommands[] = {
     {"help", "show this list, or the help of one command", run_help},
+    {"extract", "extract fingerprint templates from image files", run_extract},
     {"match", "compare template files with the station's matcher", run_match},
 };
 

@@ -1,0 +1,314 @@
+// tavolaf extract: grey image files in, one 400-byte template record per image out, with a
+// tab-separated result line per image on stdout. Each image is extracted at its own size; a
+// file that cannot be read or written is reported on stderr and the others go on.
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "commands.h"
+#include "extract/extractor_session.h"
+#include "images/grey_image_io.h"
+#include "template/finger_template.h"
+
+namespace tavolaf {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kResolution = 500;  // accepted by the extractor, not used
+constexpr const char* kTemplateExtension = ".tpl";
+constexpr const char* kOverlayExtension = ".overlay.png";
+
+void print_extract_usage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: tavolaf extract IMAGE... [-o DIR] [--size WxH] [--overlay]\n\n"
+                 "Extracts a fingerprint template from each image (PNG, BMP, PGM, TIFF, or RAW\n"
+                 "with --size) at the image's own size and writes it as a 400-byte record named\n"
+                 "as the image with its last extension replaced by .tpl (101_1.600.raw gives\n"
+                 "101_1.600.tpl), next to the image or into DIR.\n\n"
+                 "options:\n"
+                 "  -o, --output DIR  write the templates (and overlays) into DIR\n"
+                 "  --size WxH        width and height of RAW images (8-bit, no header)\n"
+                 "  --overlay         also write IMAGE.overlay.png: the image with the minutiae\n"
+                 "                    (red: ridge endings, blue: bifurcations; a line shows the\n"
+                 "                    direction) and the core (magenta cross)\n"
+                 "  -h, --help        show this help\n\n"
+                 "output: one line per extracted image, tab-separated: path, result code (0, or\n"
+                 "107 for a ridge period out of range, the template is complete), minutiae\n"
+                 "count, core position x,y in image pixels or -, used length in bytes.\n"
+                 "Exit code 0 when every image was extracted and written, 1 otherwise, 2 for\n"
+                 "bad options.\n");
+}
+
+struct Options {
+    std::vector<fs::path> images;
+    std::optional<fs::path> output_dir;
+    std::optional<std::pair<int, int>> raw_size;
+    bool overlay = false;
+};
+
+std::optional<std::pair<int, int>> parse_size(const char* text) {
+    int w = 0, h = 0;
+    char x = 0, tail = 0;
+    if (std::sscanf(text, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X')) return std::nullopt;
+    if (w < 1 || h < 1 || w > images::kMaxImageSide || h > images::kMaxImageSide) return std::nullopt;
+    return std::pair{w, h};
+}
+
+// Returns the exit code to stop with, or nothing to go on.
+std::optional<int> parse_options(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
+            print_extract_usage(stdout);
+            return 0;
+        }
+        if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tavolaf extract: %s needs a directory\n", a);
+                return 2;
+            }
+            o.output_dir = fs::path(argv[++i]);
+        } else if (std::strcmp(a, "--size") == 0) {
+            if (i + 1 >= argc || !(o.raw_size = parse_size(argv[i + 1]))) {
+                std::fprintf(stderr, "tavolaf extract: --size needs WxH with sides 1..%d\n",
+                             images::kMaxImageSide);
+                return 2;
+            }
+            ++i;
+        } else if (std::strcmp(a, "--overlay") == 0) {
+            o.overlay = true;
+        } else if (a[0] == '-' && a[1] != '\0') {
+            std::fprintf(stderr, "tavolaf extract: unknown option '%s' (see 'tavolaf extract --help')\n", a);
+            return 2;
+        } else {
+            o.images.emplace_back(a);
+        }
+    }
+    if (o.images.empty()) {
+        print_extract_usage(stderr);
+        return 2;
+    }
+    return std::nullopt;
+}
+
+bool is_raw(const fs::path& p) {
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".raw";
+}
+
+// Writes under a temporary name and renames into place, so a failed write leaves neither a
+// half template nor a damaged earlier one. Returns an empty string or the reason.
+std::string write_file(const fs::path& path, const std::uint8_t* bytes, std::size_t size) {
+    fs::path temporary = path;
+    temporary += ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return "cannot create " + temporary.string();
+        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return "cannot write " + temporary.string();
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return "cannot rename " + temporary.string() + " to " + path.string() + ": " + ec.message();
+    }
+    return {};
+}
+
+// --- Overlay drawing -----------------------------------------------------------------------
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+constexpr Rgb kEndingColour{230, 30, 30};
+constexpr Rgb kBifurcationColour{30, 90, 255};
+constexpr Rgb kCoreColour{230, 0, 230};
+constexpr int kMarkRadius = 4;
+constexpr int kDirectionLength = 14;
+constexpr int kCoreArm = 10;
+
+class Canvas {
+public:
+    explicit Canvas(const images::GreyImage& grey)
+        : width_(grey.width), height_(grey.height), rgb_(grey.bytes.size() * 3) {
+        for (std::size_t i = 0; i < grey.bytes.size(); ++i)
+            rgb_[3 * i] = rgb_[3 * i + 1] = rgb_[3 * i + 2] = grey.bytes[i];
+    }
+    void dot(int x, int y, Rgb c) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+        std::uint8_t* p = &rgb_[3 * (static_cast<std::size_t>(y) * width_ + x)];
+        p[0] = c.r, p[1] = c.g, p[2] = c.b;
+    }
+    void line(double x0, double y0, double x1, double y1, Rgb c) {
+        const int steps = static_cast<int>(std::ceil(std::max(std::abs(x1 - x0), std::abs(y1 - y0)))) + 1;
+        for (int i = 0; i <= steps; ++i) {
+            const double t = static_cast<double>(i) / steps;
+            dot(static_cast<int>(std::lround(x0 + t * (x1 - x0))), static_cast<int>(std::lround(y0 + t * (y1 - y0))), c);
+        }
+    }
+    void square(int x, int y, int r, Rgb c) {
+        line(x - r, y - r, x + r, y - r, c);
+        line(x + r, y - r, x + r, y + r, c);
+        line(x + r, y + r, x - r, y + r, c);
+        line(x - r, y + r, x - r, y - r, c);
+    }
+    const std::vector<std::uint8_t>& rgb() const { return rgb_; }
+
+private:
+    int width_, height_;
+    std::vector<std::uint8_t> rgb_;
+};
+
+std::string write_overlay(const fs::path& path, const images::GreyImage& grey, const std::uint8_t* record,
+                          const extract::CorePoint& core) {
+    Canvas canvas(grey);
+    const int cx = tmpl::centre_x(record), cy = tmpl::centre_y(record);
+    const int n = std::min(tmpl::minutiae_count(record), tmpl::kStandardCapacity);
+    for (int i = 0; i < n; ++i) {
+        // Drawn where the record puts them (the record limits each axis to 255 from the centre).
+        const tmpl::Minutia m = tmpl::unpack_entry(record + tmpl::entry_offset(tmpl::Layout::Standard, i));
+        const int x = cx + m.x, y = cy + m.y;
+        const Rgb colour = m.ridge_ending ? kEndingColour : kBifurcationColour;
+        const double angle = m.direction * 2.0 * std::numbers::pi / 128.0;  // y grows downwards
+        canvas.square(x, y, kMarkRadius, colour);
+        canvas.line(x, y, x + kDirectionLength * std::cos(angle), y + kDirectionLength * std::sin(angle), colour);
+    }
+    if (core.found()) {
+        canvas.line(core.x - kCoreArm, core.y, core.x + kCoreArm, core.y, kCoreColour);
+        canvas.line(core.x, core.y - kCoreArm, core.x, core.y + kCoreArm, kCoreColour);
+        const double angle = core.direction * 1.5 * std::numbers::pi / 180.0;
+        canvas.line(core.x, core.y, core.x + 2 * kCoreArm * std::cos(angle),
+                    core.y + 2 * kCoreArm * std::sin(angle), kCoreColour);
+    }
+    return images::write_png_rgb(path, canvas.rgb(), grey.width, grey.height);
+}
+
+// --- One image -------------------------------------------------------------------------------
+fs::path output_path(const fs::path& image, const std::optional<fs::path>& dir, const char* extension) {
+    fs::path out = dir ? *dir / image.filename() : image;
+    out.replace_extension(extension);
+    return out;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::exists(b, ec) && fs::equivalent(a, b, ec);
+}
+
+// Returns true when the image was extracted and everything asked for was written.
+bool extract_one(const fs::path& path, const Options& o, std::set<fs::path>& written) {
+    const std::string name = path.string();
+    images::GreyImage grey;
+    if (is_raw(path)) {
+        if (!o.raw_size) {
+            std::fprintf(stderr, "tavolaf extract: %s: a RAW image needs --size WxH\n", name.c_str());
+            return false;
+        }
+        grey = images::read_raw_grey_image(path, o.raw_size->first, o.raw_size->second);
+    } else {
+        grey = images::read_grey_image(path);
+    }
+    if (!grey.ok()) {
+        std::fprintf(stderr, "tavolaf extract: %s\n", grey.error.c_str());
+        return false;
+    }
+
+    const fs::path template_path = output_path(path, o.output_dir, kTemplateExtension);
+    const fs::path overlay_path = output_path(path, o.output_dir, kOverlayExtension);
+    for (const fs::path& out : {template_path, overlay_path}) {
+        if (out == overlay_path && !o.overlay) continue;
+        if (same_file(path, out)) {
+            std::fprintf(stderr, "tavolaf extract: %s: the output %s would overwrite the image\n",
+                         name.c_str(), out.string().c_str());
+            return false;
+        }
+        if (written.count(fs::absolute(out).lexically_normal())) {
+            std::fprintf(stderr, "tavolaf extract: %s: %s was already written for another image\n",
+                         name.c_str(), out.string().c_str());
+            return false;
+        }
+    }
+
+    extract::ExtractorSession session;
+    if (const int rc = session.Init(grey.width, grey.height, kResolution, tmpl::kStandardSize); rc != 0) {
+        std::fprintf(stderr, "tavolaf extract: %s: the extractor refused %d x %d (code %d)\n", name.c_str(),
+                     grey.width, grey.height, rc);
+        return false;
+    }
+    tmpl::FingerTemplate record{};
+    std::int32_t length = 0;
+    const int rc = session.Extract(grey.bytes, record, length, 0);
+    const extract::CorePoint core = session.core();
+    session.Shutdown();
+    if (rc != extract::kExtractOk && rc != extract::kExtractPeriodOutOfRange) {
+        std::printf("%s\t%d\t-\t-\t-\n", name.c_str(), rc);
+        std::fprintf(stderr, "tavolaf extract: %s: extraction failed (code %d)\n", name.c_str(), rc);
+        return false;
+    }
+
+    if (o.output_dir) {
+        std::error_code ec;
+        fs::create_directories(*o.output_dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "tavolaf extract: cannot create %s: %s\n", o.output_dir->string().c_str(),
+                         ec.message().c_str());
+            return false;
+        }
+    }
+    if (const std::string e = write_file(template_path, record.data(), record.size()); !e.empty()) {
+        std::fprintf(stderr, "tavolaf extract: %s: %s\n", name.c_str(), e.c_str());
+        return false;
+    }
+    written.insert(fs::absolute(template_path).lexically_normal());
+    bool ok = true;
+    if (o.overlay) {
+        if (const std::string e = write_overlay(overlay_path, grey, record.data(), core); !e.empty()) {
+            std::fprintf(stderr, "tavolaf extract: %s: %s\n", name.c_str(), e.c_str());
+            ok = false;
+        } else {
+            written.insert(fs::absolute(overlay_path).lexically_normal());
+        }
+    }
+
+    char core_text[32] = "-";
+    if (core.found()) std::snprintf(core_text, sizeof core_text, "%d,%d", core.x, core.y);
+    std::printf("%s\t%d\t%d\t%s\t%d\n", name.c_str(), rc, tmpl::minutiae_count(record.data()), core_text, length);
+    return ok;
+}
+
+}  // namespace
+
+int run_extract(int argc, char** argv) {
+    Options options;
+    if (const std::optional<int> stop = parse_options(argc, argv, options)) return *stop;
+    std::set<fs::path> written;
+    bool all_ok = true;
+    for (const fs::path& image : options.images) {
+        all_ok = extract_one(image, options, written) && all_ok;
+        std::fflush(stdout);
+    }
+    return all_ok ? 0 : 1;
+}
+
+}  // namespace tavolaf
