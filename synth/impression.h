@@ -1,0 +1,75 @@
+// Impressions of a virtual finger on the 600 x 600 platen at 500 ppi: each capture lays the
+// finger down anew (placement, rotation up to 20 degrees, elastic skin distortion, pressure,
+// moisture, sensor noise). A flat impression shows the fingertip's ellipse; a rolled one is
+// wider, nail to nail, and is built over the frames of the roll, each adding the strip of skin
+// that touches the platen at that moment.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "synth/master_finger.h"
+
+namespace synth {
+
+inline constexpr int kPlatenSide = 600;
+inline constexpr int kPlatenBytes = kPlatenSide * kPlatenSide;
+inline constexpr double kMaxRotationDeg = 20.0;
+
+enum class SkinCondition : int { Normal = 0, Dry = 1, Wet = 2 };
+
+struct DistortionWave {
+    double kx, ky, phase, amplitude_px;
+};
+
+// One laying-down of the finger; fixed for all frames of a capture.
+struct ImpressionParams {
+    bool rolled = false;
+    double offset_x_px = 0, offset_y_px = 0;  // finger centre from the platen centre
+    double rotation_rad = 0;
+    double pressure = 1.0;   // 0.75 light .. 1.25 heavy: contact size and ridge width
+    double moisture = 0.0;   // -1 dry .. +1 wet
+    double noise_grey = 4.0; // sensor noise, grey levels
+    std::array<DistortionWave, 4> distortion{};
+    std::uint64_t texture_seed = 0;  // skin blotches and sensor noise
+};
+
+// A new impression of the given kind and skin condition, from seed.
+ImpressionParams random_impression(std::uint64_t seed, SkinCondition condition, bool rolled);
+
+// What touches the platen in one frame. settle 0..1 grows the contact and its contrast while
+// the finger comes down; for a rolled impression, the strip of the unrolled skin touching now
+// (master x coordinates), ignored for a flat one.
+struct FrameContact {
+    double settle = 1.0;
+    double strip_from_px = -1e9;
+    double strip_to_px = 1e9;
+};
+
+// Renders one frame into out (kPlatenBytes, row 0 at the top, 255 white). frame_seed varies
+// the sensor noise from frame to frame.
+void render_frame(const MasterFinger& master, const ImpressionParams& params,
+                  const FrameContact& contact, std::uint64_t frame_seed, std::uint8_t* out);
+
+// The rolled image in the making: the darkest value each pixel has shown so far.
+class RollComposer {
+public:
+    RollComposer() : image_(kPlatenBytes, 255) {}
+    void reset() { image_.assign(kPlatenBytes, 255); }
+    void add(const std::uint8_t* frame);
+    const std::uint8_t* image() const { return image_.data(); }
+
+private:
+    std::vector<std::uint8_t> image_;
+};
+
+// The strip of skin touching the platen at roll phase 0..1 (left edge of the nail to right).
+FrameContact roll_contact(double phase);
+inline constexpr int kRollFrames = 24;  // frames of one roll
+
+// A whole, settled impression (flat) or a completed roll (rolled) into out.
+void render_impression(const MasterFinger& master, const ImpressionParams& params,
+                       std::uint8_t* out);
+
+}  // namespace synth

@@ -1,0 +1,51 @@
+#include "synth/master_finger.h"
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "synth/orientation_field.h"
+#include "synth/random.h"
+#include "synth/ridge_growth.h"
+#include "synth/ridge_period.h"
+
+namespace synth {
+
+float MasterFinger::sample(float x, float y) const {
+    const float fx = x + width / 2.0f, fy = y + height / 2.0f;
+    const float x0f = std::floor(fx), y0f = std::floor(fy);
+    const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
+    if (x0 < 0 || y0 < 0 || x0 + 1 >= width || y0 + 1 >= height) return 0.0f;
+    const float ax = fx - x0f, ay = fy - y0f;
+    const float* p = ridges.data() + static_cast<std::size_t>(y0) * width + x0;
+    return (1 - ay) * ((1 - ax) * p[0] + ax * p[1]) + ay * ((1 - ax) * p[width] + ax * p[width + 1]);
+}
+
+MasterFinger make_master_finger(std::uint64_t person_seed, int finger) {
+    MasterFinger master;
+    master.pattern = choose_finger_pattern(person_seed, finger);
+    std::vector<float> direction, period;
+    orientation_field(master.pattern, master.width, master.height, direction);
+    ridge_period_map(master.pattern, master.width, master.height, period);
+    grow_ridges(direction, period, master.width, master.height, master.pattern.detail_seed,
+                RidgeGrowthParams{}, master.ridges);
+    return master;
+}
+
+std::shared_ptr<const MasterFinger> master_finger(std::uint64_t person_seed, int finger) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::uint64_t, int>, std::shared_ptr<const MasterFinger>> cache;
+    const auto key = std::make_pair(person_seed, finger);
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = cache.find(key); it != cache.end()) return it->second;
+    }
+    // Made outside the lock so that two different fingers can be made at once; if two threads
+    // make the same finger, the first one stored wins and both get it.
+    auto made = std::make_shared<const MasterFinger>(make_master_finger(person_seed, finger));
+    std::lock_guard lock(mutex);
+    return cache.emplace(key, std::move(made)).first->second;
+}
+
+}  // namespace synth
