@@ -1,5 +1,6 @@
 #include "extract/directional_smoothing.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -12,14 +13,22 @@ namespace extract {
 
 namespace {
 
-constexpr int kReach = 4;                 // kernel taps reach four pixels
-constexpr int kRingRows = 2 * kReach + 1; // rows y - 4 .. y + 4
+constexpr int kReach = 4;                  // kernel taps reach four pixels
+constexpr int kWindowRows = 2 * kReach + 1; // rows y - 4 .. y + 4
 constexpr int kBoxDivisor = 9;
 
-int orientation_at(ByteView orientation, int x, int y) {
-    const int f = orientation.at(x / 2, y / 2) & kOrientationMask;
+int orientation_at(const std::uint8_t* orientation_row, int x) {
+    const int f = orientation_row[x / 2] & kOrientationMask;
     return f < kOrientationSteps ? f : kNoOrientation;
 }
+
+// A kernel as offsets into the row window, every kernel padded to nine taps (zero weights at
+// offset 0) so that the interior loop has a fixed length.
+struct FlatKernel {
+    int centre = 0;
+    std::array<int, kMaxLineKernelTaps> weight{};
+    std::array<std::ptrdiff_t, kMaxLineKernelTaps> offset{};
+};
 
 }  // namespace
 
@@ -29,62 +38,107 @@ void smooth_along_ridges(MutableByteView padded, ByteView orientation) {
     if (w <= 0 || h <= 0) return;
     const LineKernelTable& kernels = line_kernels();
 
-    // Unsmoothed copies of the rows around the one being written.
-    std::vector<std::uint8_t> ring(static_cast<std::size_t>(kRingRows) * w);
-    auto slot = [&](int r) { return ring.data() + static_cast<std::size_t>(r % kRingRows) * w; };
-    for (int r = 0; r < kReach && r < h; ++r) std::memcpy(slot(r), padded.row(r), w);
-
-    std::array<const std::uint8_t*, kRingRows> rows{};  // rows[kReach + dy], null outside
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        if (y + kReach < h) std::memcpy(slot(y + kReach), padded.row(y + kReach), w);
-        for (int dy = -kReach; dy <= kReach; ++dy) {
-            const int r = y + dy;
-            rows[kReach + dy] = (r >= 0 && r < h) ? slot(r) : nullptr;
+    // Unsmoothed copies of the rows around the one being written. Each row is kept twice, in
+    // slot s and s + 9, so that rows y - 4 .. y + 4 always stand one after the other and a tap
+    // is a fixed offset from the centre pixel.
+    const std::ptrdiff_t stride = w;
+    std::vector<std::uint8_t> window(static_cast<std::size_t>(2 * kWindowRows) * w);
+    auto keep_row = [&](int r) {
+        const int s = r % kWindowRows;
+        std::memcpy(window.data() + s * stride, padded.row(r), w);
+        std::memcpy(window.data() + (s + kWindowRows) * stride, padded.row(r), w);
+    };
+    std::array<FlatKernel, kOrientationSteps> flat{};
+    for (int f = 0; f < kOrientationSteps; ++f) {
+        const LineKernel& k = kernels[f];
+        flat[f].centre = k.centre;
+        for (int i = 0; i < k.tap_count; ++i) {
+            flat[f].weight[i] = k.taps[i].weight;
+            flat[f].offset[i] = k.taps[i].dy * stride + k.taps[i].dx;
         }
-        const std::uint8_t* centre_row = rows[kReach];
+    }
+    for (int r = 0; r < kReach && r < h; ++r) keep_row(r);
+
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w));
+    std::vector<int> sums(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        if (y + kReach < h) keep_row(y + kReach);
+        const std::uint8_t* orow = orientation.row(y / 2);
+        // Row y - 4 + j of the image is window row `first + j`; rows outside the image are
+        // never read.
+        const int first = (y - kReach + kWindowRows) % kWindowRows;
+        const std::uint8_t* centre_row = window.data() + (first + kReach) * stride;
         const bool interior_row = y >= kReach && y <= h - 1 - kReach;
-        for (int x = 0; x < w; ++x) {
-            const int f = orientation_at(orientation, x, y);
-            const bool interior = interior_row && x >= kReach && x <= w - 1 - kReach;
+        const int x_begin = interior_row ? kReach : w;
+        const int x_end = interior_row ? w - kReach : w;  // interior columns [x_begin, x_end)
+
+        auto border_pixel = [&](int x) {
+            const int f = orientation_at(orow, x);
+            auto pixel = [&](int dx, int dy, int& value) {
+                if (x + dx < 0 || x + dx >= w || y + dy < 0 || y + dy >= h) return false;
+                value = centre_row[dy * stride + x + dx];
+                return true;
+            };
+            int sum = 0;
+            int divisor = 0;
+            int v = 0;
             if (f == kNoOrientation) {
-                int sum = 0;
-                int used = 0;
                 for (int dy = -1; dy <= 1; ++dy) {
-                    const std::uint8_t* row = rows[kReach + dy];
-                    if (!row) continue;
                     for (int dx = -1; dx <= 1; ++dx) {
-                        if (x + dx < 0 || x + dx >= w) continue;
-                        sum += row[x + dx];
-                        ++used;
+                        if (pixel(dx, dy, v)) sum += v, ++divisor;
                     }
                 }
-                out[x] = static_cast<std::uint8_t>(interior ? sum / kBoxDivisor : sum / used);
-                continue;
-            }
-            const LineKernel& k = kernels[f];
-            int sum = k.centre * centre_row[x];
-            if (interior) {
+            } else {
+                const LineKernel& k = kernels[f];
+                sum = k.centre * centre_row[x];
+                divisor = k.centre;
                 for (int i = 0; i < k.tap_count; ++i) {
                     const LineKernelTap& t = k.taps[i];
-                    sum += t.weight * (rows[kReach + t.dy][x + t.dx] + rows[kReach - t.dy][x - t.dx]);
-                }
-                out[x] = static_cast<std::uint8_t>(sum / kLineKernelTotal);
-                continue;
-            }
-            int weight = k.centre;
-            for (int i = 0; i < k.tap_count; ++i) {
-                const LineKernelTap& t = k.taps[i];
-                for (int side = -1; side <= 1; side += 2) {
-                    const int px = x + side * t.dx;
-                    const std::uint8_t* row = rows[kReach + side * t.dy];
-                    if (!row || px < 0 || px >= w) continue;
-                    sum += t.weight * row[px];
-                    weight += t.weight;
+                    if (pixel(t.dx, t.dy, v)) sum += t.weight * v, divisor += t.weight;
+                    if (pixel(-t.dx, -t.dy, v)) sum += t.weight * v, divisor += t.weight;
                 }
             }
-            out[x] = static_cast<std::uint8_t>(sum / weight);
+            return static_cast<std::uint8_t>(sum / divisor);
+        };
+
+        for (int x = 0; x < std::min(x_begin, w); ++x) out[x] = border_pixel(x);
+        // Interior: runs of pixels that share an orientation (at least the two pixels of one
+        // half-resolution pixel) are filtered tap by tap over the whole run.
+        int x = x_begin;
+        while (x < x_end) {
+            const int f = orientation_at(orow, x);
+            int run_end = std::min(x_end, (x / 2 + 1) * 2);
+            while (run_end < x_end && orientation_at(orow, run_end) == f) {
+                run_end = std::min(x_end, run_end + 2);
+            }
+            const std::uint8_t* p = centre_row;
+            if (f == kNoOrientation) {
+                for (int i = x; i < run_end; ++i) {
+                    const int sum = p[i - stride - 1] + p[i - stride] + p[i - stride + 1] +
+                                    p[i - 1] + p[i] + p[i + 1] + p[i + stride - 1] +
+                                    p[i + stride] + p[i + stride + 1];
+                    out[i] = static_cast<std::uint8_t>(sum / kBoxDivisor);
+                }
+            } else {
+                const FlatKernel& k = flat[f];
+                const int n = run_end - x;
+                int* acc = sums.data();
+                const std::uint8_t* c = p + x;
+                for (int i = 0; i < n; ++i) acc[i] = k.centre * c[i];
+                for (int t = 0; t < kMaxLineKernelTaps; ++t) {
+                    const int wt = k.weight[t];
+                    if (wt == 0) break;
+                    const std::uint8_t* a = c + k.offset[t];
+                    const std::uint8_t* b = c - k.offset[t];
+                    for (int i = 0; i < n; ++i) acc[i] += wt * (a[i] + b[i]);
+                }
+                for (int i = 0; i < n; ++i) {
+                    out[x + i] = static_cast<std::uint8_t>(acc[i] / kLineKernelTotal);
+                }
+            }
+            x = run_end;
         }
+        for (int x = std::max(x_end, x_begin); x < w; ++x) out[x] = border_pixel(x);
         std::memcpy(padded.row(y), out.data(), w);
     }
 }
