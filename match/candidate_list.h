@@ -39,13 +39,11 @@ struct CandidateList {
 // Removes the first candidate; the rest move up one place.
 void drop_best(CandidateList& list);
 
-// Everything one comparison works on, of fixed size.
-struct MatchWork {
-    DecodedTemplate a;
-    DecodedTemplate b;
-    CandidateList lists[kMaxMinutiae];
-    std::int32_t received_score[kMaxMinutiae];
-    std::int32_t received_count[kMaxMinutiae];
-};
+}  // namespace match
+
+namespace match {
+
+// The two score fields change places in every candidate of lists[0..count).
+void exchange_scores(CandidateList* lists, int count);
 
 }  // namespace match

@@ -9,6 +9,7 @@ namespace match {
 
 namespace {
 constexpr std::uint8_t kCompactCapacityByte = tmpl::kCompactCapacity;
+constexpr int kSurelyBeyondSquared = 225 * 225;
 }
 
 std::int32_t decode_template(const std::uint8_t* record, DecodedTemplate& t) {
@@ -75,11 +76,32 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
         std::memset(s.relative_orientation, 0xFF, sizeof s.relative_orientation);
         int kept = 0;
         const IndexRange r = t.x_index.range(mi.x - kNeighbourIndexReach, mi.x + kNeighbourIndexReach);
-        for (int j = std::max(r.first, 0); j <= r.last && j < t.count; ++j) {
-            if (j == i) continue;
+        const int first = std::max(r.first, 0);
+        const int last = std::min(r.last, t.count - 1);
+        // Most minutiae lie outside the window or too far: sift them out without jumps first.
+        // Within the window the table distance is at most 4.4 below the true one, so a true
+        // distance above 225 is beyond 220 without a lookup.
+        std::uint8_t near[kMaxMinutiae];
+        int near_count = 0;
+        for (int j = first; j <= last; ++j) {
             const int dx = t.minutiae[j].x - mi.x;
             const int dy = t.minutiae[j].y - mi.y;
-            if (std::abs(dx) > kNeighbourWindowX || std::abs(dy) > kNeighbourWindowY) continue;
+            const int inside = (j != i) & (std::abs(dx) <= kNeighbourWindowX) &
+                               (std::abs(dy) <= kNeighbourWindowY) &
+                               (dx * dx + dy * dy <= kSurelyBeyondSquared);
+            near[near_count] = static_cast<std::uint8_t>(j);
+            near_count += inside;
+        }
+        for (int c = 0; c < near_count; ++c) {
+            const int j = near[c];
+            const int dx = t.minutiae[j].x - mi.x;
+            const int dy = t.minutiae[j].y - mi.y;
+            // Unscaled, dist >= k exactly when the squared distance is at least k^2 - k + 1: a
+            // full row of slots then needs no lookup for a neighbour that cannot enter it.
+            if (kept == kNeighbourSlots && std::abs(dx) < kTableSide && std::abs(dy) < kTableSide) {
+                const int k = s.distance[kNeighbourSlots - 1];
+                if (dx * dx + dy * dy >= k * k - k + 1) continue;
+            }
             const int d = dist(tables, dx, dy);
             if (d > kNeighbourMaxDistance) continue;
             // Before the first kept one that is strictly farther: equal distances keep the
@@ -87,8 +109,7 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
             int at = 0;
             while (at < kept && s.distance[at] <= d) ++at;
             if (at >= kNeighbourSlots) continue;
-            const int last = std::min(kept, kNeighbourSlots - 1);
-            for (int k = last; k > at; --k) {
+            for (int k = std::min(kept, kNeighbourSlots - 1); k > at; --k) {
                 s.index[k] = s.index[k - 1];
                 s.distance[k] = s.distance[k - 1];
             }

@@ -1,46 +1,32 @@
 #include "match/matcher_tables.h"
 
-#include <cmath>
-#include <numbers>
+#include <cstring>
+
+#include "template/geometry_tables.h"
 
 namespace match {
 
 namespace {
 MatcherTables g_tables;
 
-// The vertical column keeps the value the tables have always had: 31 up to 30 pixels, 32 beyond.
-constexpr int kVerticalShortLimit = 30;
-constexpr int kVerticalShort = 31;
-constexpr int kVerticalLong = 32;
 constexpr int kAngleWeights[kAngleWeightEntries] = {10, 9, 7, 5, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1};
 constexpr int kSlotWindow[kSlotWindowEntries] = {7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5};
-
-// round(sqrt(n)) with halves rounding up, in integers: r rounds up when n > r^2 + r.
-int rounded_root(int n) {
-    int r = static_cast<int>(std::sqrt(static_cast<double>(n)));
-    while (r * r > n) --r;
-    while ((r + 1) * (r + 1) <= n) ++r;
-    return n > r * r + r ? r + 1 : r;
-}
+constexpr int kDistanceWeightTop = 10;
+constexpr int kDistanceWeightStep = 3;
 }  // namespace
 
 void build_matcher_tables(MatcherTables& t) {
-    for (int i = 0; i < kTableSide; ++i) {
-        for (int j = 0; j < kTableSide; ++j) {
-            t.distance[i][j] = static_cast<std::uint8_t>(rounded_root(i * i + j * j));
-            int a;
-            if (i == 0) {
-                a = j == 0 ? kDiagonalAngle : (j <= kVerticalShortLimit ? kVerticalShort : kVerticalLong);
-            } else {
-                const double ratio = static_cast<double>(j) / static_cast<double>(i);
-                a = static_cast<int>(std::floor(std::atan(ratio) * kHalfTurn / std::numbers::pi));
-            }
-            t.angle[i][j] = static_cast<std::uint8_t>(a);
-        }
-    }
+    // Distance and angle come from the tables that template assembly shares, copied beside the
+    // matcher's own so that one comparison reads one block of memory.
+    const tmpl::GeometryTables& g = tmpl::geometry_tables();
+    static_assert(sizeof t.distance == sizeof g.distance && sizeof t.angle == sizeof g.angle);
+    std::memcpy(t.distance, g.distance, sizeof t.distance);
+    std::memcpy(t.angle, g.angle, sizeof t.angle);
     for (int k = 0; k < kToleranceEntries; ++k) t.tolerance[k] = tolerance_rule(k);
     for (int d = 0; d < kAngleWeightEntries; ++d) t.angle_weight[d] = kAngleWeights[d];
-    for (int d = 0; d < kDistanceWeightEntries; ++d) t.distance_weight[d] = 10 - d / 3;
+    for (int d = 0; d < kDistanceWeightEntries; ++d) {
+        t.distance_weight[d] = kDistanceWeightTop - d / kDistanceWeightStep;
+    }
     for (int s = 0; s < kSlotWindowEntries; ++s) t.slot_window[s] = kSlotWindow[s];
 }
 

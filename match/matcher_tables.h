@@ -74,18 +74,42 @@ inline int table_scale(int ax, int ay) {
     return fx > fy ? fx : fy;
 }
 
+// v / f for the small factors that positions give (a difference of two entries is at most
+// 1022, so f <= 7), by multiplication with a rounded-up reciprocal: exact for v < 2^20 / 8.
+inline constexpr int kReciprocalShift = 20;
+inline constexpr int kMaxFastFactor = 8;
+inline constexpr int kMaxFastMagnitude = (1 << kReciprocalShift) / kMaxFastFactor;
+inline constexpr std::uint32_t kReciprocal[kMaxFastFactor + 1] = {
+    0,
+    (1u << kReciprocalShift),
+    ((1u << kReciprocalShift) + 1) / 2,
+    ((1u << kReciprocalShift) + 2) / 3,
+    ((1u << kReciprocalShift) + 3) / 4,
+    ((1u << kReciprocalShift) + 4) / 5,
+    ((1u << kReciprocalShift) + 5) / 6,
+    ((1u << kReciprocalShift) + 6) / 7,
+    ((1u << kReciprocalShift) + 7) / 8,
+};
+inline int divide_by_scale(int v, int f) {
+    if (f <= kMaxFastFactor && v < kMaxFastMagnitude) {
+        return static_cast<int>((static_cast<std::uint64_t>(v) * kReciprocal[f]) >> kReciprocalShift);
+    }
+    return v / f;
+}
+
 inline int dist(const MatcherTables& t, int dx, int dy) {
     const int ax = std::abs(dx);
     const int ay = std::abs(dy);
+    if (ax < kTableSide && ay < kTableSide) return t.distance[ax][ay];
     const int f = table_scale(ax, ay);
-    if (f == 1) return t.distance[ax][ay];
-    return f * t.distance[ax / f][ay / f];
+    return f * t.distance[divide_by_scale(ax, f)][divide_by_scale(ay, f)];
 }
 
 // Angle table entry for two non-negative magnitudes, scaled like dist but not multiplied back.
 inline int angle_entry(const MatcherTables& t, int ax, int ay) {
+    if (ax < kTableSide && ay < kTableSide) return t.angle[ax][ay];
     const int f = table_scale(ax, ay);
-    return t.angle[ax / f][ay / f];
+    return t.angle[divide_by_scale(ax, f)][divide_by_scale(ay, f)];
 }
 
 // Direction of the vector (dx, dy) in 0..128 (128 stands for 0).

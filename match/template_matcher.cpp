@@ -4,9 +4,14 @@
 #include <cstring>
 #include <mutex>
 
+#include "match/anchor_consolidation.h"
 #include "match/candidate_list.h"
+#include "match/candidate_pairs.h"
 #include "match/decoded_template.h"
+#include "match/final_score.h"
+#include "match/match_work.h"
 #include "match/matcher_tables.h"
+#include "match/neighbourhood_growth.h"
 #include "template/finger_template.h"
 
 namespace match {
@@ -62,8 +67,35 @@ std::int32_t TemplateMatcher::Compare(const std::uint8_t* a, const std::uint8_t*
     build_x_index(w.b);
     build_neighbour_slots(tables, w.b);
 
-    (void)pairs;
-    return kMatchNoMatch;
+    CandidateList* lists = w.lists;
+    std::memset(lists, 0, sizeof(CandidateList) * static_cast<std::size_t>(w.a.count));
+    build_slot_index(w.b, w.b_slots);
+    find_candidate_pairs(tables, w.a, w.b, w.b_slots, lists);
+
+    const Anchor anchor = vote_anchor_support(tables, w.a, w.b, lists);
+    if (!anchor.found) return kMatchNoMatch;
+    exchange_scores(lists, w.a.count);
+    filter_by_anchor(tables, w.a, w.b, lists, anchor);
+    sort_and_cut(lists, w.a.count);
+    make_partners_exclusive(lists, w.a.count);
+
+    keep_best(lists, w.a.count);
+    verify_neighbourhoods(tables, w.a, w.b, lists, w.received_score, w.received_count);
+    exchange_scores(lists, w.a.count);
+    remove_conflicting_pairs(tables, w.a, w.b, lists);
+    grow_pairs(tables, w.a, w.b, lists);
+    remove_conflicting_pairs(tables, w.a, w.b, lists);
+
+    make_pairing_exclusive(lists, w.a.count);
+    const int paired = keep_graph_supported(w.a, lists);
+    if (paired < kMinFinalPairs) return kMatchNoMatch;
+
+    const std::int32_t final_score =
+        score_from_quality(paired, w.a.count, quality_sum(lists, w.a.count));
+    if (score) *score = final_score;
+    if (paired_count) *paired_count = paired;
+    if (pairs) write_pair_list(w.a, w.b, lists, *pairs);
+    return kMatchOk;
 }
 
 }  // namespace match

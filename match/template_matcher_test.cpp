@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -85,6 +86,149 @@ TEST(TemplateMatcher, UnusableTemplatesGiveTheirSideCode) {
         EXPECT_EQ(o.paired, 0) << c.what;
         EXPECT_TRUE(o.pairs_untouched) << c.what;
     }
+}
+
+// The thresholds that the exported verification applies: a pass is a score strictly above.
+constexpr std::int32_t kLevel1 = 766;
+constexpr std::int32_t kLevel5 = 1721;
+constexpr std::int32_t kLevel9 = 3197;
+
+struct Direction {
+    std::int32_t rc, score, paired;
+};
+
+Direction one_way(const FingerTemplate& a, const FingerTemplate& b, PairList* pairs = nullptr) {
+    Direction d{};
+    d.rc = TemplateMatcher::Compare(a.data(), b.data(), &d.score, &d.paired, pairs);
+    return d;
+}
+
+TEST(TemplateMatcher, SelfComparisonPassesTheHighestLevel) {
+    for (unsigned seed = 0; seed < 10; ++seed) {
+        const FingerTemplate t = realistic(40 + 4 * static_cast<int>(seed), seed);
+        const Direction d = one_way(t, t);
+        ASSERT_EQ(d.rc, kMatchOk) << seed;
+        EXPECT_GT(d.score, kLevel9) << seed;
+        EXPECT_GE(d.paired, 30) << seed;
+    }
+}
+
+TEST(TemplateMatcher, SecondCaptureOfTheSameFingerPassesLevelFiveBothWays) {
+    std::mt19937 rng(2024);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int n = std::uniform_int_distribution<int>(40, 80)(rng);
+        const auto base = testing::random_minutiae(rng, n);
+        const testing::Distortion dist = testing::random_distortion(rng);
+        const FingerTemplate a = testing::make_record(base);
+        const FingerTemplate b = testing::make_record(testing::distort(rng, base, dist));
+        const Direction ab = one_way(a, b), ba = one_way(b, a);
+        EXPECT_TRUE(ab.rc == kMatchOk && ab.score > kLevel5 && ba.rc == kMatchOk && ba.score > kLevel5)
+            << "trial " << trial << ": n " << n << ", shift " << dist.shift_x << "," << dist.shift_y
+            << ", rotation " << dist.rotation_degrees << ": A-B " << ab.rc << "/" << ab.score
+            << ", B-A " << ba.rc << "/" << ba.score;
+    }
+}
+
+TEST(TemplateMatcher, IndependentFingersFailLevelOne) {
+    std::mt19937 rng(77);
+    int passes = 0;
+    for (int trial = 0; trial < 1000; ++trial) {
+        const FingerTemplate a = realistic(std::uniform_int_distribution<int>(40, 80)(rng), rng());
+        const FingerTemplate b = realistic(std::uniform_int_distribution<int>(40, 80)(rng), rng());
+        const Direction ab = one_way(a, b), ba = one_way(b, a);
+        passes += ab.score > kLevel1 && ba.score > kLevel1;
+    }
+    EXPECT_LE(passes, 1) << "independent pairs passing level 1 in both directions";
+}
+
+TEST(TemplateMatcher, PairListHoldsAbsolutePositionsOfPairedMinutiae) {
+    std::mt19937 rng(5);
+    const auto base = testing::random_minutiae(rng, 60);
+    testing::Distortion d;
+    d.shift_x = 25;
+    d.shift_y = -10;
+    const FingerTemplate a = testing::make_record(base, 300, 300);
+    const FingerTemplate b = testing::make_record(testing::distort(rng, base, d), 256, 280);
+    PairList pairs;
+    std::memset(&pairs, 0x5A, sizeof pairs);
+    const Direction r = one_way(a, b, &pairs);
+    ASSERT_EQ(r.rc, kMatchOk);
+    ASSERT_GE(r.paired, 4);
+    int last_xa = 1 << 30;
+    for (int k = 0; k < r.paired; ++k) {
+        // A shift of (25, -10) with B's centre at (256, 280): B = A - (44, 20) + (25, -10).
+        EXPECT_EQ(pairs.xb[k], pairs.xa[k] - 44 + 25) << k;
+        EXPECT_EQ(pairs.yb[k], pairs.ya[k] - 20 - 10) << k;
+        EXPECT_LE(pairs.xa[k], last_xa) << "rows follow A's index order (descending x)";
+        last_xa = pairs.xa[k];
+    }
+    EXPECT_EQ(pairs.xa[r.paired], 0x5A5A5A5A) << "no row beyond the paired count";
+    // Without a pair list the same result.
+    const Direction again = one_way(a, b);
+    EXPECT_EQ(again.score, r.score);
+    EXPECT_EQ(again.paired, r.paired);
+}
+
+// Records of arbitrary bytes in buffers of exactly 400 bytes: a read beyond is caught by the
+// address sanitizer, and every result is one of the codes.
+TEST(TemplateMatcher, ArbitraryBytesNeverFault) {
+    std::mt19937 rng(99);
+    const std::int32_t codes[] = {kMatchOk, kMatchCompactB, kMatchBadA, kMatchFewB, kMatchNoMatch, kMatchManyB};
+    std::vector<std::uint8_t> a(tmpl::kStandardSize), b(tmpl::kStandardSize);
+    auto fill = [&](std::vector<std::uint8_t>& r, int variant) {
+        for (auto& byte : r) byte = static_cast<std::uint8_t>(rng());
+        if (variant == 0) return;  // anything at all
+        r[tmpl::kOffsetCount] = static_cast<std::uint8_t>(8 + rng() % 85);  // a usable count
+        r[tmpl::kOffsetCapacity] = 80;
+        if (variant == 2) {  // small coordinates, so that many pairs form
+            for (int i = 32; i < 400; i += 4) {
+                r[static_cast<std::size_t>(i + 1)] &= 0x3F;
+                r[static_cast<std::size_t>(i + 2)] &= 0x3F;
+            }
+        }
+    };
+    for (int trial = 0; trial < 1500; ++trial) {
+        fill(a, trial % 3);
+        fill(b, (trial / 3) % 3);
+        std::int32_t score = -1, paired = -1;
+        PairList pairs;
+        const std::int32_t rc = TemplateMatcher::Compare(a.data(), b.data(), &score, &paired, &pairs);
+        ASSERT_NE(std::find(std::begin(codes), std::end(codes), rc), std::end(codes)) << rc;
+        if (rc == kMatchOk) {
+            EXPECT_TRUE(score >= 0 && score <= 9999) << score;
+            EXPECT_TRUE(paired >= 4 && paired <= a[tmpl::kOffsetCount]) << paired;
+        } else {
+            EXPECT_EQ(score, 0);
+            EXPECT_EQ(paired, 0);
+        }
+    }
+}
+
+TEST(TemplateMatcher, CentresBeyondTheIndexAreServed) {
+    std::mt19937 rng(8);
+    const auto base = testing::random_minutiae(rng, 60);
+    for (const int centre : {0, 1, 512, 513, 700, 65535}) {
+        const FingerTemplate t = testing::make_record(base, centre, centre);
+        const Direction d = one_way(t, t);
+        EXPECT_EQ(d.rc, kMatchOk) << centre;
+        EXPECT_GT(d.score, kLevel9) << centre;
+        // Against the same minutiae around the usual centre: absolute positions differ, the
+        // relative geometry is the same.
+        const FingerTemplate usual = testing::make_record(base);
+        EXPECT_EQ(one_way(t, usual).rc, kMatchOk) << centre;
+        EXPECT_EQ(one_way(usual, t).rc, kMatchOk) << centre;
+    }
+}
+
+TEST(TemplateMatcher, MinutiaeOutOfOrderStillCompare) {
+    std::mt19937 rng(12);
+    FingerTemplate t = realistic(50, 12);
+    // Reverse the entries: ascending x hides candidates from the index, but nothing faults.
+    for (int i = 0, j = 49; i < j; ++i, --j) {
+        for (int k = 0; k < 4; ++k) std::swap(t[static_cast<std::size_t>(32 + 4 * i + k)], t[static_cast<std::size_t>(32 + 4 * j + k)]);
+    }
+    const Direction d = one_way(t, realistic(50, 12));
+    EXPECT_TRUE(d.rc == kMatchOk || d.rc == kMatchNoMatch) << d.rc;
 }
 
 }  // namespace

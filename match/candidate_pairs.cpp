@@ -1,0 +1,303 @@
+#include "match/candidate_pairs.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace match {
+
+namespace {
+
+// What slot k of the A minutia needs for every pair, computed once per A minutia.
+struct SlotTolerance {
+    bool valid;
+    int distance;
+    int direction;
+    int orientation;
+    int orientation_tolerance;
+    int angle_tolerance;
+    int distance_tolerance;
+};
+
+void slot_tolerances(const MatcherTables& tables, const DecodedTemplate& a, int i,
+                     SlotTolerance (&out)[kNeighbourSlots]) {
+    const NeighbourSlots& s = a.slots[i];
+    for (int k = 0; k < kNeighbourSlots; ++k) {
+        SlotTolerance& st = out[k];
+        st.valid = s.index[k] < a.count && s.index[k] != i;
+        if (!st.valid) continue;
+        const int d = s.distance[k];
+        st.distance = d;
+        st.direction = s.relative_direction[k];
+        st.orientation = s.relative_orientation[k];
+        st.orientation_tolerance = d < kCloseNeighbour ? kCloseOrientationTolerance : kOrientationTolerance;
+        const int t = std::min(tolerance(tables, d), kSlotDisplacementCap);
+        st.angle_tolerance = angle_entry(tables, d, t);
+        st.distance_tolerance = std::max(d / kDistanceToleranceDivisor, kMinDistanceTolerance);
+    }
+}
+
+void match_slot(const MatcherTables& tables, const SlotTolerance& st, int k,
+                const DecodedTemplate& b, int j, SlotChoices& choices) {
+    const NeighbourSlots& s = b.slots[j];
+    for (int m = 0; m < kNeighbourSlots; ++m) {
+        const int neighbour = s.index[m];
+        if (neighbour >= b.count || neighbour == j) continue;
+        const int db = s.distance[m];
+        const int dd = st.distance - db;
+        if (std::abs(dd) > st.distance_tolerance) {
+            // j's slots are in ascending distance: past the tolerance on the far side, every
+            // later slot is farther still.
+            if (db <= st.distance) continue;
+            break;
+        }
+        const int dp = wrap(st.direction - s.relative_direction[m]);
+        if (std::abs(dp) > st.angle_tolerance) continue;
+        const int dor = wrap(st.orientation - s.relative_orientation[m]);
+        if (std::abs(dor) > st.orientation_tolerance) continue;
+        if (std::abs(dor) < kAngleDifferenceLimit && std::abs(dp) < kAngleDifferenceLimit &&
+            std::abs(dd) < kDistanceDifferenceLimit) {
+            const int score = similarity_term(tables, std::abs(dor), std::abs(dp), std::abs(dd));
+            choices.enter(k, {score, dor, dp, dd, static_cast<std::uint8_t>(neighbour)});
+        }
+    }
+}
+
+bool agree(const SlotChoice& p, const SlotChoice& q) {
+    return std::abs(p.orientation_diff - q.orientation_diff) <= kAgreementDirection &&
+           std::abs(p.distance_diff - q.distance_diff) <= kAgreementDistance &&
+           std::abs(p.direction_diff - q.direction_diff) <= kAgreementDirection;
+}
+
+}  // namespace
+
+void SlotChoices::clear() { std::memset(count, 0, sizeof count); }
+
+void SlotChoices::enter(int slot, const SlotChoice& c) {
+    SlotChoice* row = choice[slot];
+    const int held = count[slot];
+    int at = 0;
+    while (at < held && row[at].score >= c.score) ++at;
+    if (at >= kSlotChoices) return;
+    const int last = std::min(held, kSlotChoices - 1);
+    for (int p = last; p > at; --p) row[p] = row[p - 1];
+    row[at] = c;
+    if (held < kSlotChoices) ++count[slot];
+}
+
+void SlotChoices::give_up_best(int slot) {
+    SlotChoice* row = choice[slot];
+    for (int p = 1; p < count[slot]; ++p) row[p - 1] = row[p];
+    --count[slot];
+}
+
+void compare_neighbourhoods(const MatcherTables& tables, const DecodedTemplate& a, int i,
+                            const DecodedTemplate& b, int j, SlotChoices& choices) {
+    SlotTolerance st[kNeighbourSlots];
+    slot_tolerances(tables, a, i, st);
+    choices.clear();
+    for (int k = 0; k < kNeighbourSlots; ++k) {
+        if (st[k].valid) match_slot(tables, st[k], k, b, j, choices);
+    }
+}
+
+SlotConsensus resolve_slot_conflicts(SlotChoices& c) {
+    int resolutions = 0;
+    for (;;) {
+        SlotConsensus pass{0, 0};
+        bool resolved = false;
+        for (int l = 0; l < kNeighbourSlots && !resolved; ++l) {
+            if (c.empty(l)) continue;
+            ++pass.matched;
+            pass.sum += c.best(l).score;
+            for (int k = 0; k < kNeighbourSlots; ++k) {
+                if (k == l || c.empty(k) || c.best(k).b_neighbour != c.best(l).b_neighbour) continue;
+                if (c.best(l).score < c.best(k).score) {
+                    c.give_up_best(l);
+                    resolved = true;
+                } else {
+                    c.give_up_best(k);
+                    resolved = k < l;
+                }
+                if (resolved) break;
+            }
+        }
+        if (!resolved) return pass;
+        if (++resolutions >= kMaxSlotResolutions) return pass;
+    }
+}
+
+bool pair_accepted(const SlotChoices& c, SlotConsensus consensus) {
+    if (consensus.matched < kMinMatchedSlots || consensus.sum < kMinLocalScore) return false;
+    if (consensus.matched > 3) return true;
+    int first[3];
+    int found = 0;
+    for (int k = 0; k < kNeighbourSlots && found < consensus.matched; ++k) {
+        if (!c.empty(k)) first[found++] = k;
+    }
+    if (found < 2) return false;
+    const SlotChoice& s1 = c.best(first[0]);
+    const SlotChoice& s2 = c.best(first[1]);
+    if (agree(s1, s2)) return true;
+    if (found < 3) return false;
+    const SlotChoice& s3 = c.best(first[2]);
+    return agree(s1, s3) || agree(s2, s3);
+}
+
+void record_candidate(CandidateList& list, const PairCandidate& candidate) {
+    if (list.count < kMaxCandidates) {
+        list.candidate[list.count++] = candidate;
+        return;
+    }
+    int smallest = 0;
+    for (int p = 1; p < kMaxCandidates; ++p) {
+        if (list.candidate[p].primary < list.candidate[smallest].primary) smallest = p;
+    }
+    if (candidate.primary > list.candidate[smallest].primary) list.candidate[smallest] = candidate;
+}
+
+namespace {
+
+// |wrap(v)| for v in -128..128, without branches.
+inline int cyclic_difference(int v) {
+    const int u = v & (kDirectionSteps - 1);
+    return std::min(u, kDirectionSteps - u);
+}
+
+struct SearchWindow {
+    int gx;
+    int gy;
+};
+
+SearchWindow search_window(const DecodedTemplate& a, const DecodedTemplate& b) {
+    return {kWindowNumerator * std::max(a.centre_x, b.centre_x) / kWindowDenominator,
+            kWindowNumerator * std::max(a.centre_y, b.centre_y) / kWindowDenominator};
+}
+
+// Compares the neighbourhoods of (i, j) and records the pair when it is accepted.
+void evaluate_pair(const MatcherTables& tables, const SlotTolerance (&st)[kNeighbourSlots],
+                   const DecodedTemplate& b, int j, SlotChoices& choices, CandidateList& list) {
+    choices.clear();
+    for (int k = 0; k < kNeighbourSlots; ++k) {
+        if (st[k].valid) match_slot(tables, st[k], k, b, j, choices);
+    }
+    const SlotConsensus consensus = resolve_slot_conflicts(choices);
+    if (!pair_accepted(choices, consensus)) return;
+    PairCandidate c{};
+    c.primary = consensus.sum;
+    c.secondary = consensus.sum;
+    c.partner = static_cast<std::uint8_t>(j);
+    for (int k = 0; k < kNeighbourSlots; ++k) {
+        if (choices.empty(k)) continue;
+        c.slot_score[k] = choices.best(k).score;
+        c.slot_partner[k] = choices.best(k).b_neighbour;
+    }
+    record_candidate(list, c);
+}
+
+bool in_window(const DecodedMinutia& mi, const DecodedMinutia& mj, SearchWindow w) {
+    return std::abs(mi.x - mj.x) <= w.gx && std::abs(mi.y - mj.y) <= w.gy;
+}
+
+// Marks in answered[j] (bit k) every B minutia j with a slot that passes all the tests of
+// match_slot for slot k.
+void mark_answers(const SlotTolerance& st, int k,
+                  const SlotIndex& index, std::uint8_t* answered) {
+    const int lo = std::max(st.distance - st.distance_tolerance, 0);
+    const int hi = std::min(st.distance + st.distance_tolerance, kNeighbourMaxDistance);
+    if (lo > hi) return;
+    const int o = st.orientation + kDirectionSteps;  // kept positive for the bucket shift
+    const int first_bucket = (o - st.orientation_tolerance) >> kOrientationBucketShift;
+    const int last_bucket = (o + st.orientation_tolerance) >> kOrientationBucketShift;
+    const int bit = 1 << k;
+    const int direction_limit = std::min(st.angle_tolerance, kAngleDifferenceLimit - 1);
+    for (int ob = first_bucket; ob <= last_bucket; ++ob) {
+        const int base = (ob & (kOrientationBuckets - 1)) * kSlotDistanceKeys;
+        const int end = index.start[base + hi + 1];
+        // Branch-free: the tests pass or fail at random, so a mask is cheaper than a jump.
+        for (int e = index.start[base + lo]; e < end; ++e) {
+            const SlotEntry& se = index.entry[e];
+            const int dor = cyclic_difference(st.orientation - se.relative_orientation);
+            const int dp = cyclic_difference(st.direction - se.relative_direction);
+            const int pass = (dor <= st.orientation_tolerance) & (dp <= direction_limit);
+            answered[se.minutia] = static_cast<std::uint8_t>(answered[se.minutia] | (bit & -pass));
+        }
+    }
+}
+
+}  // namespace
+
+void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
+    constexpr int kKeys = kOrientationBuckets * kSlotDistanceKeys;
+    std::memset(index.start, 0, sizeof index.start);
+    auto key_of = [&](int j, int m) {
+        const int o = b.slots[j].relative_orientation[m] & (kDirectionSteps - 1);
+        return (o >> kOrientationBucketShift) * kSlotDistanceKeys + b.slots[j].distance[m];
+    };
+    auto filled = [&](int j, int m) {
+        const int n = b.slots[j].index[m];
+        return n < b.count && n != j;
+    };
+    for (int j = 0; j < b.count; ++j) {
+        for (int m = 0; m < kNeighbourSlots; ++m) {
+            if (filled(j, m)) ++index.start[key_of(j, m) + 1];
+        }
+    }
+    for (int k = 0; k < kKeys; ++k) index.start[k + 1] += index.start[k];
+    std::uint16_t next[kKeys];
+    std::memcpy(next, index.start, sizeof next);
+    for (int j = 0; j < b.count; ++j) {
+        const NeighbourSlots& s = b.slots[j];
+        for (int m = 0; m < kNeighbourSlots; ++m) {
+            if (!filled(j, m)) continue;
+            index.entry[next[key_of(j, m)]++] = {static_cast<std::int16_t>(s.distance[m]),
+                                                 s.relative_direction[m],
+                                                 static_cast<std::int8_t>(s.relative_orientation[m]),
+                                                 static_cast<std::uint8_t>(j)};
+        }
+    }
+}
+
+void find_candidate_pairs(const MatcherTables& tables, const DecodedTemplate& a,
+                          const DecodedTemplate& b, const SlotIndex& index, CandidateList* lists) {
+    const SearchWindow w = search_window(a, b);
+    SlotChoices choices;
+    std::uint8_t answered[kMaxMinutiae];
+    for (int i = 0; i < a.count; ++i) {
+        CandidateList& list = lists[i];
+        list.count = 0;
+        SlotTolerance st[kNeighbourSlots];
+        slot_tolerances(tables, a, i, st);
+        std::memset(answered, 0, sizeof answered);
+        for (int k = 0; k < kNeighbourSlots; ++k) {
+            if (st[k].valid) mark_answers(st[k], k, index, answered);
+        }
+        const DecodedMinutia& mi = a.minutiae[i];
+        const IndexRange r = b.x_index.range(mi.x - w.gx, mi.x + w.gx);
+        for (int j = std::max(r.first, 0); j <= r.last && j < b.count; ++j) {
+            // Fewer than two answering slots cannot give an accepted pair.
+            if ((answered[j] & (answered[j] - 1)) == 0) continue;
+            if (!in_window(mi, b.minutiae[j], w)) continue;
+            evaluate_pair(tables, st, b, j, choices, list);
+        }
+    }
+}
+
+void find_candidate_pairs_by_scan(const MatcherTables& tables, const DecodedTemplate& a,
+                                  const DecodedTemplate& b, CandidateList* lists) {
+    const SearchWindow w = search_window(a, b);
+    SlotChoices choices;
+    for (int i = 0; i < a.count; ++i) {
+        CandidateList& list = lists[i];
+        list.count = 0;
+        SlotTolerance st[kNeighbourSlots];
+        slot_tolerances(tables, a, i, st);
+        const DecodedMinutia& mi = a.minutiae[i];
+        const IndexRange r = b.x_index.range(mi.x - w.gx, mi.x + w.gx);
+        for (int j = std::max(r.first, 0); j <= r.last && j < b.count; ++j) {
+            if (in_window(mi, b.minutiae[j], w)) evaluate_pair(tables, st, b, j, choices, list);
+        }
+    }
+}
+
+}  // namespace match

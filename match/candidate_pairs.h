@@ -1,0 +1,99 @@
+// Candidate pairs: for every minutia i of A, up to four minutiae j of B whose eight-neighbour
+// structures agree, each with its local similarity S (in both score fields) and, per
+// neighbour slot of i, the similarity and index of the answering neighbour of j.
+#pragma once
+
+#include <cstdint>
+
+#include "match/candidate_list.h"
+#include "match/decoded_template.h"
+#include "match/matcher_tables.h"
+
+namespace match {
+
+inline constexpr int kSlotChoices = 3;
+inline constexpr int kMaxSlotResolutions = 20;
+inline constexpr int kCloseNeighbour = 25;      // below: a looser orientation tolerance
+inline constexpr int kCloseOrientationTolerance = 9;
+inline constexpr int kSlotDisplacementCap = 25;  // pixels of displacement the angle tolerance allows
+inline constexpr int kMinDistanceTolerance = 5;
+inline constexpr int kDistanceToleranceDivisor = 10;
+inline constexpr int kWindowNumerator = 4;  // search window: 4/3 of the larger centre
+inline constexpr int kWindowDenominator = 3;
+
+// One neighbour correspondence of a slot of i.
+struct SlotChoice {
+    std::int32_t score;
+    std::int32_t orientation_diff;  // wrap(oA - oB)
+    std::int32_t direction_diff;    // wrap(pA - pB)
+    std::int32_t distance_diff;     // dA - dB
+    std::uint8_t b_neighbour;
+};
+
+// Up to three choices per slot, best first; entries at and beyond count are empty.
+struct SlotChoices {
+    std::uint8_t count[kNeighbourSlots];
+    SlotChoice choice[kNeighbourSlots][kSlotChoices];
+
+    void clear();
+    bool empty(int slot) const { return count[slot] == 0; }
+    const SlotChoice& best(int slot) const { return choice[slot][0]; }
+    // Enters a choice before the first one with a strictly smaller score; a score not above
+    // any of three held ones is not entered.
+    void enter(int slot, const SlotChoice& c);
+    // The best choice gives way to the next one.
+    void give_up_best(int slot);
+};
+
+struct SlotConsensus {
+    int matched;  // m: slots with a choice
+    int sum;      // S: sum of their best scores
+};
+
+// Fills the choices of every slot of A minutia i against the slots of B minutia j.
+void compare_neighbourhoods(const MatcherTables& tables, const DecodedTemplate& a, int i,
+                            const DecodedTemplate& b, int j, SlotChoices& choices);
+
+// Makes the slots' best choices name distinct neighbours of j (at most 20 resolutions).
+SlotConsensus resolve_slot_conflicts(SlotChoices& choices);
+
+// Acceptance: m >= 2, S >= 10, and with two or three slots an agreement among the first ones.
+bool pair_accepted(const SlotChoices& choices, SlotConsensus consensus);
+
+// Keeps the four best candidates of a minutia of A; a newcomer must beat the first of the
+// smallest strictly.
+void record_candidate(CandidateList& list, const PairCandidate& candidate);
+
+// Every filled neighbour slot of B, grouped by relative orientation (buckets of 8 steps) and
+// sorted by distance within a group, so that the neighbours of j that can answer a slot of i
+// are found without visiting the others. Only a pair (i, j) in which at least two slots of i
+// find an answer can be accepted, and only such pairs go through the full comparison.
+inline constexpr int kOrientationBucketShift = 3;
+inline constexpr int kOrientationBuckets = kDirectionSteps >> kOrientationBucketShift;
+inline constexpr int kSlotDistanceKeys = kNeighbourMaxDistance + 1;
+
+struct SlotEntry {
+    std::int16_t distance;
+    std::uint8_t relative_direction;
+    std::int8_t relative_orientation;
+    std::uint8_t minutia;
+};
+
+struct SlotIndex {
+    // Entries of bucket o and distance d start at start[o * kSlotDistanceKeys + d].
+    std::uint16_t start[kOrientationBuckets * kSlotDistanceKeys + 1];
+    SlotEntry entry[kMaxMinutiae * kNeighbourSlots];
+};
+
+void build_slot_index(const DecodedTemplate& b, SlotIndex& index);
+
+// The stage: fills lists[0..a.count) from scratch. index must have been built from b.
+void find_candidate_pairs(const MatcherTables& tables, const DecodedTemplate& a,
+                          const DecodedTemplate& b, const SlotIndex& index, CandidateList* lists);
+
+// The same stage visiting every pair in the window in full; the indexed search must give the
+// same lists.
+void find_candidate_pairs_by_scan(const MatcherTables& tables, const DecodedTemplate& a,
+                                  const DecodedTemplate& b, CandidateList* lists);
+
+}  // namespace match
