@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "images/finger_position.h"
+#include "images/grey_levels.h"
 
 namespace images {
 
@@ -22,7 +23,6 @@ inline constexpr std::size_t kImageBytes = 360000;
 inline constexpr std::size_t kWorkImageBytes = kImageBytes + 1024;
 // Room for a 620 x 620 picture; the pages draw the first kImageBytes as 600 x 600.
 inline constexpr std::size_t kQualityMapBytes = 384400;
-inline constexpr std::uint8_t kWhite = 255;
 
 enum class ImageKind { Flat, Roll };
 

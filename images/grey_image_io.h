@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "images/grey_levels.h"
+
 namespace images {
 
 // The largest image the readers accept: each side and the pixel count. A fingerprint image at
@@ -31,7 +33,6 @@ inline constexpr std::int64_t kMaxImageFileBytes = std::int64_t{256} << 20;
 
 // The scanner's platen as the station sees it: 600 x 600 pixels, white where no finger lies.
 inline constexpr int kPlatenSide = 600;
-inline constexpr std::uint8_t kWhite = 255;
 
 // A decoded image: row 0 at the top, rows packed (bytes.size() == width * height).
 // On failure error says why, width and height are 0 and bytes is empty.

@@ -12,5 +12,6 @@ struct Command {
 
 int run_extract(int argc, char** argv);
 int run_match(int argc, char** argv);
+int run_nfiq(int argc, char** argv);
 
 }  // namespace tavolaf

@@ -14,6 +14,7 @@ const Command kCommands[] = {
     {"help", "show this list, or the help of one command", run_help},
     {"extract", "extract fingerprint templates from image files", run_extract},
     {"match", "compare template files with the station's matcher", run_match},
+    {"nfiq", "grade images with NFIQ 1.0; dump its maps and minutiae", run_nfiq},
 };
 
 void print_usage(std::FILE* out) {

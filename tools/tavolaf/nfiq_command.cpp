@@ -1,0 +1,257 @@
+// tavolaf nfiq: grades images with the station's NFIQ 1.0, exactly as the review pages do, and
+// optionally writes every intermediate product in the text layouts other NFIQ 1.0 tools use, so
+// that results can be diffed against theirs.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "commands.h"
+#include "images/grey_image_io.h"
+#include "nfiq/binary_image.h"
+#include "nfiq/block_map_text.h"
+#include "nfiq/minutiae_text.h"
+#include "review/image_quality.h"
+
+namespace tavolaf {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kUsageError = 2;
+
+struct Options {
+    std::vector<std::string> images;
+    int raw_width = 0;
+    int raw_height = 0;
+    bool features = false;
+    bool picture = false;
+    std::string dump_dir;
+    std::string picture_dir;
+};
+
+void print_help(std::FILE* out) {
+    std::fprintf(
+        out,
+        "usage: tavolaf nfiq IMAGE... [--size WxH] [--features] [--dump DIR] [--picture] "
+        "[-o DIR]\n\n"
+        "Grades each image with NFIQ 1.0 (at 500 ppi) and prints one tab-separated line "
+        "per image:\n"
+        "the path, the result code (0 graded, 1 empty image, 2 too few minutiae, "
+        "negative: failed),\n"
+        "the grade (1 best .. 5) and the confidence.\n\n"
+        "  --size WxH   size of RAW images (8-bit grey, no header)\n"
+        "  --features   also print the eleven features f1..f11\n"
+        "  --dump DIR   write NAME.dm .lcm .lfm .hcm .qm (block maps), .brw (binarised "
+        "image,\n"
+        "               ridge 0, valley 255) and .min .xyt (minutiae) into DIR\n"
+        "  --picture    write the quality-map picture as NAME.quality.png\n"
+        "  -o DIR       folder for the pictures (default: beside each image)\n\n"
+        "Images are PNG, TIFF, BMP, PGM, or RAW with --size; NAME is the file name without "
+        "its last\nextension. Unreadable files are reported and skipped.\n");
+}
+
+bool parse_size(const char* text, int& width, int& height) {
+    char x = 0;
+    char rest = 0;
+    return std::sscanf(text, "%d%c%d%c", &width, &x, &height, &rest) == 3 &&
+           (x == 'x' || x == 'X') && width > 0 && height > 0;
+}
+
+// Returns the exit code to stop with, or -1 to go on.
+int parse_options(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tavolaf nfiq: %s needs a value\n", name);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            print_help(stdout);
+            return 0;
+        } else if (arg == "--features") {
+            options.features = true;
+        } else if (arg == "--picture") {
+            options.picture = true;
+        } else if (arg == "--size") {
+            const char* v = value("--size");
+            if (v == nullptr) return kUsageError;
+            if (!parse_size(v, options.raw_width, options.raw_height)) {
+                std::fprintf(stderr, "tavolaf nfiq: bad --size '%s' (expected WxH, e.g. 600x600)\n",
+                             v);
+                return kUsageError;
+            }
+        } else if (arg == "--dump") {
+            const char* v = value("--dump");
+            if (v == nullptr) return kUsageError;
+            options.dump_dir = v;
+        } else if (arg == "-o") {
+            const char* v = value("-o");
+            if (v == nullptr) return kUsageError;
+            options.picture_dir = v;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "tavolaf nfiq: unknown option '%s' (see 'tavolaf nfiq --help')\n",
+                         arg.c_str());
+            return kUsageError;
+        } else {
+            options.images.push_back(arg);
+        }
+    }
+    if (options.images.empty()) {
+        print_help(stderr);
+        return kUsageError;
+    }
+    return -1;
+}
+
+bool is_raw(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".raw";
+}
+
+images::GreyImage read_image(const fs::path& path, const Options& options) {
+    if (!is_raw(path)) return images::read_grey_image(path);
+    if (options.raw_width == 0) {
+        images::GreyImage failed;
+        failed.error = path.string() + ": a RAW image needs --size WxH";
+        return failed;
+    }
+    return images::read_raw_grey_image(path, options.raw_width, options.raw_height);
+}
+
+// Writes a whole file under a temporary name, then renames it into place.
+std::string write_file(const fs::path& path, const void* data, std::size_t size) {
+    const fs::path temporary = path.string() + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out.flush()) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return "cannot write " + path.string();
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    if (ec) return "cannot write " + path.string() + ": " + ec.message();
+    return {};
+}
+
+std::string write_text(const fs::path& path, const std::string& text) {
+    return write_file(path, text.data(), text.size());
+}
+
+// The maps, the binarised image and the minutiae of one graded image.
+std::string write_dump(const fs::path& dir, const std::string& name, const images::GreyImage& image,
+                       const nfiq::GradeResult& result) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return "cannot create " + dir.string() + ": " + ec.message();
+    const std::pair<const char*, const nfiq::BlockMap*> maps[] = {
+        {".dm", &result.maps.direction},
+        {".lcm", &result.maps.low_contrast},
+        {".lfm", &result.maps.low_flow},
+        {".hcm", &result.maps.high_curve},
+        {".qm", &result.maps.quality}};
+    for (const auto& [extension, map] : maps) {
+        const std::string error =
+            write_text(dir / (name + extension), nfiq::format_block_map(*map));
+        if (!error.empty()) return error;
+    }
+    const std::vector<std::uint8_t> brw = nfiq::to_grey_bytes(result.binary);
+    std::string error = write_file(dir / (name + ".brw"), brw.data(), brw.size());
+    if (error.empty())
+        error = write_text(dir / (name + ".min"),
+                           nfiq::format_minutiae_list(result.minutiae, image.width, image.height));
+    if (error.empty())
+        error =
+            write_text(dir / (name + ".xyt"), nfiq::format_xyt_list(result.minutiae, image.height));
+    return error;
+}
+
+void print_line(const std::string& path, const review::QualityOutcome& out, bool features) {
+    if (out.code < 0) {
+        std::printf("%s\t%d\t-\t-\n", path.c_str(), out.code);
+        return;
+    }
+    std::printf("%s\t%d\t%d\t%.6f", path.c_str(), out.code, out.grade,
+                static_cast<double>(out.confidence));
+    if (features) {
+        const nfiq::FeatureVector& f = out.detail.features;
+        // f1..f7 are counts, f8..f11 shares of the foreground.
+        for (int i = 0; i < 7; ++i) std::printf("\t%d", static_cast<int>(f[i]));
+        for (int i = 7; i < nfiq::kFeatureCount; ++i)
+            std::printf("\t%.6f", static_cast<double>(f[i]));
+    }
+    std::printf("\n");
+}
+
+}  // namespace
+
+int run_nfiq(int argc, char** argv) {
+    Options options;
+    if (const int stop = parse_options(argc, argv, options); stop >= 0) return stop;
+    int failures = 0;
+    for (const std::string& path_text : options.images) {
+        const fs::path path(path_text);
+        const images::GreyImage image = read_image(path, options);
+        if (!image.ok()) {
+            std::fprintf(stderr, "tavolaf nfiq: %s\n", image.error.c_str());
+            ++failures;
+            continue;
+        }
+        // The picture buffer is as large as the image needs, at least the station's.
+        std::vector<std::uint8_t> picture_bytes(
+            std::max<std::size_t>(images::kQualityMapBytes,
+                                  static_cast<std::size_t>(image.width) * image.height),
+            images::kWhite);
+        images::QualityMapImage picture{0, 0, picture_bytes.data()};
+        const review::QualityOutcome out =
+            review::grade_image(image.bytes.data(), image.width, image.height, review::kImageDepth,
+                                review::kDefaultResolution, picture, picture_bytes.size());
+        print_line(path_text, out, options.features);
+        std::fflush(stdout);
+        if (out.code < 0) {
+            ++failures;
+            continue;
+        }
+        const std::string name = path.stem().string();
+        if (!options.dump_dir.empty()) {
+            const std::string error = write_dump(options.dump_dir, name, image, out.detail);
+            if (!error.empty()) {
+                std::fprintf(stderr, "tavolaf nfiq: %s\n", error.c_str());
+                ++failures;
+            }
+        }
+        if (options.picture) {
+            const fs::path dir =
+                options.picture_dir.empty() ? path.parent_path() : fs::path(options.picture_dir);
+            std::error_code ec;
+            if (!dir.empty()) fs::create_directories(dir, ec);
+            const std::string error = images::write_png_grey(
+                dir / (name + ".quality.png"),
+                std::span<const std::uint8_t>(
+                    picture.pixels, static_cast<std::size_t>(picture.width) * picture.height),
+                picture.width, picture.height);
+            if (!error.empty()) {
+                std::fprintf(stderr, "tavolaf nfiq: %s\n", error.c_str());
+                ++failures;
+            }
+        }
+    }
+    std::fflush(stdout);
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace tavolaf
