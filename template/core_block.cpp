@@ -16,23 +16,27 @@ constexpr int kInconsistencyScale = 128;
 constexpr int kInconsistencyShift = 4;  // 0..128 down to 0..8
 constexpr int kGridCentreRow = 18;
 constexpr int kGridCentreColumn = 15;
+constexpr int kFarOff = 1 << 20;
 
 int cell(int v, int u) { return v * kCoreGridColumns + u; }
 }  // namespace
 
 int core_rotation(int core_direction) {
-    int rho = -core_direction;
-    if (rho < 0) rho += kDirectionSteps;
-    if (rho >= kDirectionSteps) rho -= kDirectionSteps;
-    // A direction outside the documented range would still index the table; keep it in range.
-    return ((rho % kDirectionSteps) + kDirectionSteps) % kDirectionSteps;
+    // -60..179 needs one correction by a turn; anything else is reduced fully (in 64 bits, so
+    // that even the most negative int cannot overflow) rather than index outside the table.
+    const long long rho = -static_cast<long long>(core_direction);
+    return static_cast<int>(((rho % kDirectionSteps) + kDirectionSteps) % kDirectionSteps);
 }
 
 CoreGrid sample_core_grid(std::span<const std::uint8_t, kSnapshotSize> snapshot, int cx, int cy,
                           int rotation) {
     const DirectionTable& dt = direction_table();
+    rotation = ((rotation % kDirectionSteps) + kDirectionSteps) % kDirectionSteps;
     const int cs = dt.cosine[rotation];
     const int sn = dt.sine[rotation];
+    // Far-off core positions sample nothing but 127 anyway; the limit keeps the sums in range.
+    cx = std::clamp(cx, -kFarOff, kFarOff);
+    cy = std::clamp(cy, -kFarOff, kFarOff);
     CoreGrid out{};
     for (int v = 0; v < kCoreGridRows; ++v) {
         const int dv = v - kGridCentreRow;

@@ -185,10 +185,13 @@ std::optional<int> bifurcation_direction(LabelledSkeleton s, int x, int y) {
     const Point centre{x, y};
     mark(s, centre);
     std::array<Point, kBranches> starts{};
+    // A start may already carry bit 7 in a damaged skeleton; its byte is put back as it was.
+    std::array<std::uint8_t, kBranches> start_bytes{};
     int found = 0;
     for (int n = 0; n < 8 && found < kBranches; ++n) {
         const Point p{x + kNeighbourDx[n], y + kNeighbourDy[n]};
         if (!s.contains(p.x, p.y) || s.at(p.x, p.y) == 0) continue;
+        start_bytes[found] = s.at(p.x, p.y);
         mark(s, p);
         starts[found++] = p;
     }
@@ -205,7 +208,7 @@ std::optional<int> bifurcation_direction(LabelledSkeleton s, int x, int y) {
         }
         branch[i] = vector_direction(last->x - x, last->y - y);
     }
-    for (int i = 0; i < found; ++i) unmark(s, starts[i]);
+    for (int i = found - 1; i >= 0; --i) s.at(starts[i].x, starts[i].y) = start_bytes[i];
     unmark(s, centre);
     if (!measured) return std::nullopt;
     return bisect_closest_branches(branch[0], branch[1], branch[2]);

@@ -221,6 +221,10 @@ TEST(FindMinutiae, CrowdedCandidateIsDropped) {
         {"two more within 20 on both axes: close 3", {{9, -4}, {-15, -12}, {15, -16}}, false},
         {"three at 20 or more across do not count", {{20, -4}, {-20, -8}, {25, -16}}, true},
         {"19 across and 19 up: close only", {{19, -19}}, true},
+        {"8 right and 4 up: not near", {{8, -4}}, true},
+        {"7 right and 5 up: not near", {{7, -5}}, true},
+        {"the second 10 across: not tight", {{9, -4}, {-10, -8}}, true},
+        {"the third 20 up: not close", {{9, -4}, {-15, -12}, {15, -20}}, true},
     };
     for (const Case& c : cases) {
         SkeletonFixture f(160, 160);
@@ -286,6 +290,23 @@ TEST(SelectMinutiae, TiesInXStayInTheOrderTheGappedSortLeaves) {
     ASSERT_EQ(select_minutiae(list, 80), 4);
     const int expected_y[] = {10, -7, 5, 0};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(list.items[i].y, expected_y[i]) << i;
+}
+
+TEST(SelectMinutiae, CutAmongEqualDistancesFollowsTheGappedSort) {
+    // Squared distances 25, 25, 9, 36. Gap 2 moves the 9 in front of the first 25, so the
+    // second 25 ends up ahead of the first and survives a cut to 2; a stable sort would keep
+    // the first 25 (x = 5) instead.
+    FoundMinutiae list;
+    const FoundMinutia items[] = {{5, 0, 0, 0}, {0, -5, 0, 0}, {3, 0, 0, 0}, {-6, 0, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        list.items[i] = items[i];
+        list.squared_distance[i] = items[i].x * items[i].x + items[i].y * items[i].y;
+    }
+    list.count = 4;
+    ASSERT_EQ(select_minutiae(list, 2), 2);
+    EXPECT_EQ(list.items[0].x, 3);
+    EXPECT_EQ(list.items[1].x, 0);
+    EXPECT_EQ(list.items[1].y, -5);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "template/feature_vector.h"
@@ -228,6 +229,53 @@ TEST(AddCoreBlock, ElementsAroundTheHeaderFields) {
     expected[20] = kFlagMinutiae | kFlagCoreBlock;
     TemplateAssembly::AddCoreBlock(record, snapshot, 14, 20, -20);
     EXPECT_EQ(record, expected);
+}
+
+// Damaged hand-overs: random label bytes (stale visited marks, unknown labels), random block
+// classes, maps smaller than the skeleton, tiny images, wild core positions and directions.
+// Nothing may be read or written outside a buffer (the sanitizer builds check that), the
+// skeleton comes back byte for byte, and the record stays well-formed.
+TEST(DamagedInputs, StayInsideTheirBuffersAndLeaveTheSkeletonAlone) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const std::uint8_t labels[] = {0, 0, 0, 0, 1, 1, 1, 3, 5, 9, 0x81, 0x83, 0x85, 200, 7};
+    for (int round = 0; round < 300; ++round) {
+        const int w = static_cast<int>(next() % 70), h = static_cast<int>(next() % 70);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h);
+        for (std::uint8_t& p : pixels) p = labels[next() % std::size(labels)];
+        const int bx = static_cast<int>(next() % 10), by = static_cast<int>(next() % 10);
+        std::vector<std::uint8_t> classes(static_cast<std::size_t>(bx) * by);
+        for (std::uint8_t& c : classes) c = static_cast<std::uint8_t>(next() % 10);
+        const std::vector<std::uint8_t> before = pixels;
+        const ImagePlacement placement{std::max(0, w - 16), std::max(0, h - 16), 8, 8};
+
+        const int size = round % 3 == 0 ? kCompactSize : kStandardSize;
+        std::vector<std::uint8_t> buffer(size + 16, 0xEE);
+        std::span<std::uint8_t> record(buffer.data(), size);
+        std::fill(record.begin(), record.end(), 0);
+        TemplateAssembly::AddMinutiae({pixels.data(), w, h}, {classes.data(), bx, by}, placement, record,
+                                      size == kCompactSize ? kCompactCapacity : kStandardCapacity);
+        ASSERT_EQ(pixels, before) << "round " << round;
+
+        std::array<std::uint8_t, kSnapshotSize> snapshot;
+        for (std::uint8_t& b : snapshot) b = static_cast<std::uint8_t>(next());
+        const int cx = static_cast<int>(next() % 2001) - 1000, cy = static_cast<int>(next() % 2001) - 1000;
+        const int direction = round == 7 ? std::numeric_limits<int>::min() : static_cast<int>(next() % 4001) - 2000;
+        TemplateAssembly::AddCoreBlock(record, snapshot, cx, cy, direction);
+        TemplateAssembly::AddFeatureVector(record);
+
+        const int n = minutiae_count(record.data());
+        ASSERT_LE(n, size == kCompactSize ? kCompactBodyEntries : kStandardCapacity);
+        const Layout layout = size == kCompactSize ? Layout::Compact : Layout::Standard;
+        for (int i = 1; i < n; ++i)
+            ASSERT_GE(unpack_entry(record.data() + entry_offset(layout, i - 1)).x,
+                      unpack_entry(record.data() + entry_offset(layout, i)).x);
+        ASSERT_TRUE(std::all_of(buffer.begin() + size, buffer.end(), [](std::uint8_t b) { return b == 0xEE; }));
+        ASSERT_TRUE(flags(record.data()) & kFlagCoreBlock);
+    }
 }
 
 }  // namespace
