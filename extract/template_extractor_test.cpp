@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,35 @@ TEST(ExtractorSession, ExtractsImagesOfAnySizeWithinTheirBuffers) {
         std::int32_t length = 0;
         const int result = s.Extract(image, out, length, 0);
         EXPECT_TRUE(result == kExtractOk || result == kExtractPeriodOutOfRange) << w << "x" << h;
+    }
+}
+
+// Noise, single values and hard edges at sizes round the block and snapshot limits: every result
+// is a complete record (the sanitizer builds check that no buffer is overrun).
+TEST(ExtractorSession, ArbitraryImagesGiveCompleteRecords) {
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 24; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 300);
+        const int h = 1 + static_cast<int>(rng() % 300);
+        std::vector<std::uint8_t> image(static_cast<std::size_t>(w) * h);
+        for (std::size_t i = 0; i < image.size(); ++i) {
+            switch (round % 3) {
+                case 0: image[i] = static_cast<std::uint8_t>(rng()); break;
+                case 1: image[i] = (i / 5) % 2 ? 0 : 255; break;
+                default: image[i] = static_cast<std::uint8_t>(rng() % 2 ? 0 : 255); break;
+            }
+        }
+        ExtractorSession s;
+        ASSERT_EQ(s.Init(w, h, 500, round % 2 ? 256 : 400), kInitOk);
+        std::vector<std::uint8_t> out(400 + 16, kUntouched);
+        std::int32_t length = kUntouchedLength;
+        const int result = s.Extract(image, out, length, 0);
+        ASSERT_TRUE(result == kExtractOk || result == kExtractPeriodOutOfRange) << w << "x" << h;
+        EXPECT_LE(out[13], s.max_minutiae()) << w << "x" << h;
+        EXPECT_EQ(length, 80 + 4 * out[13]) << w << "x" << h;
+        for (std::size_t i = static_cast<std::size_t>(s.template_size()); i < out.size(); ++i) {
+            ASSERT_EQ(out[i], kUntouched) << w << "x" << h << " byte " << i;
+        }
     }
 }
 
