@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "template/geometry_tables.h"
 
@@ -141,6 +142,17 @@ bool crosses_flow(int direction, int block_class_value) {
     return gap >= kMinCrossingClassGap && gap <= kMaxCrossingClassGap;
 }
 
+// Whether any of the eight bytes at p is 3 or 5 (a byte equal to b leaves a zero byte in
+// v ^ b...b, which the borrow trick finds).
+bool holds_minutia_label(const std::uint8_t* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    const auto has_zero_byte = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
+    return has_zero_byte(v ^ (kOnes * kLabelEnding)) || has_zero_byte(v ^ (kOnes * kLabelBifurcation));
+}
+
 bool crowded(const FoundMinutiae& list, int x, int y) {
     int near = 0, close = 0, tight = 0;
     for (int i = 0; i < list.count; ++i) {
@@ -218,9 +230,16 @@ void find_minutiae(LabelledSkeleton s, ClassedBlockMap blocks, ImagePlacement pl
                    FoundMinutiae& out) {
     const int origin_x = placement.margin_x + placement.image_width / 2;
     const int origin_y = placement.margin_y + placement.image_height / 2;
+    const int last_col = s.width - 1 - kScanBorder;
     for (int row = kScanBorder; row <= s.height - 1 - kScanBorder; ++row) {
         const std::uint8_t* pixels = &s.at(0, row);
-        for (int col = kScanBorder; col <= s.width - 1 - kScanBorder; ++col) {
+        for (int col = kScanBorder; col <= last_col; ++col) {
+            // Most of a skeleton is empty or ridge: skip eight pixels at a time when none of
+            // them is an ending or a bifurcation.
+            if (col + 8 <= last_col + 1 && !holds_minutia_label(pixels + col)) {
+                col += 7;
+                continue;
+            }
             const std::uint8_t label = pixels[col];
             if (label != kLabelEnding && label != kLabelBifurcation) continue;
             if (touches_background(s, blocks, col, row)) continue;

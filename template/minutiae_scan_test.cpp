@@ -154,6 +154,20 @@ TEST(FindMinutiae, ScanStaysNinePixelsInside) {
     }
 }
 
+TEST(FindMinutiae, FindsACandidateInEveryColumn) {
+    // The scan skips runs of pixels eight at a time; every column must still be looked at.
+    for (int col = 9; col <= 70; ++col) {
+        SkeletonFixture f(64, 64);
+        f.fill_block_classes(4);  // vertical flow, along the ridges
+        f.ending(col, 20, 0, 1, 14);
+        f.ending(col, 60, 0, 1, 14);
+        const std::vector<FoundMinutia> found = scan(f);
+        ASSERT_EQ(found.size(), 2u) << "column " << col;
+        EXPECT_EQ(found[0].x, col - f.column(0));
+        EXPECT_EQ(found[1].x, col - f.column(0));
+    }
+}
+
 TEST(FindMinutiae, WindowTouchingBackgroundDropsTheCandidate) {
     struct Case {
         const char* what;

@@ -195,11 +195,15 @@ std::string write_overlay(const fs::path& path, const images::GreyImage& grey, c
         canvas.line(x, y, x + kDirectionLength * std::cos(angle), y + kDirectionLength * std::sin(angle), colour);
     }
     if (core.found()) {
-        canvas.line(core.x - kCoreArm, core.y, core.x + kCoreArm, core.y, kCoreColour);
-        canvas.line(core.x, core.y - kCoreArm, core.x, core.y + kCoreArm, kCoreColour);
+        // Three pixels wide, so that it stands out from the minutiae; the long arm shows the
+        // core direction (1.5-degree steps).
         const double angle = core.direction * 1.5 * std::numbers::pi / 180.0;
-        canvas.line(core.x, core.y, core.x + 2 * kCoreArm * std::cos(angle),
-                    core.y + 2 * kCoreArm * std::sin(angle), kCoreColour);
+        for (int w = -1; w <= 1; ++w) {
+            canvas.line(core.x - kCoreArm, core.y + w, core.x + kCoreArm, core.y + w, kCoreColour);
+            canvas.line(core.x + w, core.y - kCoreArm, core.x + w, core.y + kCoreArm, kCoreColour);
+            canvas.line(core.x + w, core.y, core.x + w + 2 * kCoreArm * std::cos(angle),
+                        core.y + 2 * kCoreArm * std::sin(angle), kCoreColour);
+        }
     }
     return images::write_png_rgb(path, canvas.rgb(), grey.width, grey.height);
 }
