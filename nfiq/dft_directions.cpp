@@ -41,10 +41,12 @@ DftPowers dft_powers(const PaddedImage& image, int ux, int uy) {
     for (int y = 0; y < kLocalSide; ++y)
         std::memcpy(window + y * kLocalStride, image.address(ux - kReach, uy - kReach + y),
                     kLocalSide);
-    DftPowers out;
+    // Row sums of all directions first, stored [row][direction], so that the wave sums below
+    // run over the 16 directions side by side (each direction's sum still accumulates in
+    // increasing row order, as the reference does; the lanes are independent).
+    alignas(16) double sums[kWindowSize][kDirections];
     for (int k = 0; k < kDirections; ++k) {
         const std::int16_t* offset = local.offset[k].data();
-        int sums[kWindowSize];
         for (int r = 0; r < kWindowSize; ++r) {
             int s = 0;
             for (int c = 0; c < kWindowSize; c += 4) {
@@ -55,19 +57,22 @@ DftPowers dft_powers(const PaddedImage& image, int ux, int uy) {
                      window[static_cast<std::uint16_t>(four >> 32)] +
                      window[static_cast<std::uint16_t>(four >> 48)];
             }
-            sums[r] = s;
+            sums[r][k] = s;
         }
-        // Each of the eight sums accumulates in increasing j, as the reference does; running
-        // them side by side only interleaves independent chains.
-        double a[kWaves] = {};
-        double b[kWaves] = {};
+    }
+    DftPowers out;
+    for (int f = 0; f < kWaves; ++f) {
+        alignas(16) double a[kDirections] = {};
+        alignas(16) double b[kDirections] = {};
         for (int j = 0; j < kWindowSize; ++j) {
-            for (int f = 0; f < kWaves; ++f) {
-                a[f] += sums[j] * t.wave_cos[f][j];
-                b[f] += sums[j] * t.wave_sin[f][j];
+            const double wc = t.wave_cos[f][j];
+            const double ws = t.wave_sin[f][j];
+            for (int k = 0; k < kDirections; ++k) {
+                a[k] += sums[j][k] * wc;
+                b[k] += sums[j][k] * ws;
             }
         }
-        for (int f = 0; f < kWaves; ++f) out.power[f][k] = a[f] * a[f] + b[f] * b[f];
+        for (int k = 0; k < kDirections; ++k) out.power[f][k] = a[k] * a[k] + b[k] * b[k];
     }
     return out;
 }
