@@ -13,5 +13,6 @@ struct Command {
 int run_extract(int argc, char** argv);
 int run_match(int argc, char** argv);
 int run_nfiq(int argc, char** argv);
+int run_synth(int argc, char** argv);
 
 }  // namespace tavolaf

@@ -15,6 +15,7 @@ const Command kCommands[] = {
     {"extract", "extract fingerprint templates from image files", run_extract},
     {"match", "compare template files with the station's matcher", run_match},
     {"nfiq", "grade images with NFIQ 1.0; dump its maps and minutiae", run_nfiq},
+    {"synth", "write impressions of virtual fingers to image files", run_synth},
 };
 
 void print_usage(std::FILE* out) {
