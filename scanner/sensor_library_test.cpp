@@ -168,15 +168,9 @@ int record_frame(void* context, const CaptureProgress* info) {
     return n < record->answers.size() ? record->answers[n] : kAnswerContinue;
 }
 
-TEST(SensorLibraryPositions, StationDrivesAPlainCLibrary) {
-    const std::string path = std::string(TVF_LIBRARY_DIR) + "/" + library_file("tvf_c_sensor");
-    ResidentLibrary resident(path);
-    ASSERT_TRUE(resident.ok());
-    SensorLibrary library(library_file("tvf_c_sensor"));
-    ASSERT_EQ(library.Load(), kLoaded);
-    resident.clear_calls();
-    ISensor* sensor = library.sensor();
-
+// The station's calls, in its orders. A C library's object has no C++ type information
+// behind its table, so the sanitizer's dynamic-type check of virtual calls cannot apply here.
+__attribute__((no_sanitize("vptr"))) void drive_like_the_station(ISensor* sensor) {
     // Probing: Open each index, Close after each success (the library has device 3 only).
     std::vector<int> found;
     for (int i = kFirstDeviceIndex; i <= kLastDeviceIndex; ++i) {
@@ -211,6 +205,16 @@ TEST(SensorLibraryPositions, StationDrivesAPlainCLibrary) {
     EXPECT_EQ(record.statuses, (std::vector<std::int32_t>{kFrameLive, kFrameLive}));
     EXPECT_EQ(record.first_pixels, (std::vector<std::uint8_t>{10, 20}));
     EXPECT_EQ(image[kImageBytes - 1], 20);
+}
+
+TEST(SensorLibraryPositions, StationDrivesAPlainCLibrary) {
+    const std::string path = std::string(TVF_LIBRARY_DIR) + "/" + library_file("tvf_c_sensor");
+    ResidentLibrary resident(path);
+    ASSERT_TRUE(resident.ok());
+    SensorLibrary library(library_file("tvf_c_sensor"));
+    ASSERT_EQ(library.Load(), kLoaded);
+    resident.clear_calls();
+    drive_like_the_station(library.sensor());
 
     std::string expected;
     for (int i = 0; i <= 9; ++i) expected += "Open(" + std::to_string(i) + ",0);" + (i == 3 ? "Close;" : "");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal Release build, then a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer that halts on the first report, then each libFuzzer target for
+# UndefinedBehaviorSanitizer that halts on the first report, then the threaded tests under
+# ThreadSanitizer, then each libFuzzer target for
 # TVF_FUZZ_SECONDS (default 60) on its seed corpus. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,20 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== ThreadSanitizer build and the threaded tests (label thread)"
+tsan="-fsanitize=thread -fno-omit-frame-pointer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
+    -DTVF_BUILD_BENCHMARKS=OFF
+# Only the labelled tests (test names are their executables' target names) and what they need.
+mapfile -t tsan_targets < <(ctest --test-dir build-tsan -N -L thread | sed -n 's/^ *Test *#[0-9]*: *//p')
+if [ ${#tsan_targets[@]} -gt 0 ]; then
+    cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L thread
+fi
 
 if [ -f fuzz/CMakeLists.txt ]; then
     echo "== libFuzzer targets, ${fuzz_seconds} s each"

@@ -121,25 +121,55 @@ void render_frame(const MasterFinger& master, const ImpressionParams& params,
 
     const double inv_w2 = 1.0 / (half_w * half_w), inv_h2 = 1.0 / (half_h * half_h);
     const double edge = 0.12;  // width of the soft contact edge, in units of the radius
+    auto touch_at = [&](double u, double v) {
+        const double dv = v - kContactCentreYPx;
+        double touch = smoothstep01((1.0 - std::sqrt(u * u * inv_w2 + dv * dv * inv_h2)) / edge);
+        if (params.rolled && touch > 0.0) {
+            touch *= smoothstep01((u - contact.strip_from_px) / 15.0) *
+                     smoothstep01((contact.strip_to_px - u) / 15.0);
+        }
+        return touch;
+    };
+    // Grid cells that no skin can reach are bare platen: most of a flat frame, and more of a
+    // roll's. A cell counts as reached when any corner is within a cell's diagonal of the skin.
+    std::vector<std::uint8_t> reached(static_cast<std::size_t>(kGrid) * kGrid, 0);
+    const double margin_px = 1.5 * kGridStep;
+    const double grow_w = (half_w + margin_px) / half_w, grow_h = (half_h + margin_px) / half_h;
+    for (int gy = 0; gy + 1 < kGrid; ++gy) {
+        for (int gx = 0; gx + 1 < kGrid; ++gx) {
+            bool any = false;
+            for (int corner = 0; corner < 4 && !any; ++corner) {
+                const std::size_t g = static_cast<std::size_t>(gy + corner / 2) * kGrid + gx + corner % 2;
+                const double u = grid_u[g] / grow_w, dv = (grid_v[g] - kContactCentreYPx) / grow_h;
+                const bool in_ellipse = u * u * inv_w2 + dv * dv * inv_h2 < 1.0;
+                const bool in_strip = !params.rolled || (grid_u[g] > contact.strip_from_px - margin_px &&
+                                                         grid_u[g] < contact.strip_to_px + margin_px);
+                any = in_ellipse && in_strip;
+            }
+            reached[static_cast<std::size_t>(gy) * kGrid + gx] = any ? 1 : 0;
+        }
+    }
+
+    const float bare_noise = noise_scale * 0.3f;
     for (int y = 0; y < kPlatenSide; ++y) {
         const int gy = y / kGridStep;
         const float ay = static_cast<float>(y - gy * kGridStep) / kGridStep;
         std::uint8_t* row = out + static_cast<std::size_t>(y) * kPlatenSide;
         for (int x = 0; x < kPlatenSide; ++x) {
             const int gx = x / kGridStep;
-            const float ax = static_cast<float>(x - gx * kGridStep) / kGridStep;
             const std::size_t g = static_cast<std::size_t>(gy) * kGrid + gx;
+            if (!reached[g]) {
+                // Less noise on the bare platen, so a composed roll keeps a white background.
+                const float grey = 255.0f + bare_noise * next_noise();
+                row[x] = static_cast<std::uint8_t>(std::clamp(grey, 0.0f, 255.0f) + 0.5f);
+                continue;
+            }
+            const float ax = static_cast<float>(x - gx * kGridStep) / kGridStep;
             const float u = (1 - ay) * ((1 - ax) * grid_u[g] + ax * grid_u[g + 1]) +
                             ay * ((1 - ax) * grid_u[g + kGrid] + ax * grid_u[g + kGrid + 1]);
             const float v = (1 - ay) * ((1 - ax) * grid_v[g] + ax * grid_v[g + 1]) +
                             ay * ((1 - ax) * grid_v[g + kGrid] + ax * grid_v[g + kGrid + 1]);
-            const double dv = v - kContactCentreYPx;
-            const double rho = std::sqrt(u * u * inv_w2 + dv * dv * inv_h2);
-            double touch = smoothstep01((1.0 - rho) / edge);
-            if (params.rolled) {
-                touch *= smoothstep01((u - contact.strip_from_px) / 15.0) *
-                         smoothstep01((contact.strip_to_px - u) / 15.0);
-            }
+            const double touch = touch_at(u, v);
             float grey = 255.0f;
             if (touch > 0.0) {
                 const float ridge = master.sample(u, v);
@@ -158,7 +188,6 @@ void render_frame(const MasterFinger& master, const ImpressionParams& params,
                 const float dark = valley_ink + (ridge_ink - valley_ink) * ink;
                 grey = 255.0f - static_cast<float>(touch * contrast) * dark;
             }
-            // Less noise on the bare platen, so a composed roll keeps a white background.
             grey += noise_scale * static_cast<float>(0.3 + 0.7 * touch) * next_noise();
             row[x] = static_cast<std::uint8_t>(std::clamp(grey, 0.0f, 255.0f) + 0.5f);
         }
