@@ -91,7 +91,11 @@ ScanPage::~ScanPage() {
 }
 
 void ScanPage::buildControls() {
-    setFont(QFont(QStringLiteral("Arial"), 8));
+    // Arial 8 as on the station's original desktop: 11 pixels, so the dialog-unit layout holds
+    // (Liberation Sans, metric-compatible with Arial, stands in where Arial is missing).
+    QFont pageFont(QStringLiteral("Arial"));
+    pageFont.setPixelSize(11);
+    setFont(pageFont);
     auto group = [this](const char* title, QRect r) {
         auto* g = new QGroupBox(QString::fromUtf8(title), this);
         g->setGeometry(r);
@@ -195,7 +199,9 @@ void ScanPage::buildControls() {
     status_->SetBackgroundBlink(false, 0);
     status_->SetTextPair(QColor(51, 51, 51), Qt::white);
     status_->SetTextBlink(false, 0);
-    QFont statusFont(QStringLiteral("Century"));
+    QFont statusFont;
+    statusFont.setFamilies({QStringLiteral("Century"), QStringLiteral("C059"),
+                            QStringLiteral("Century Schoolbook L"), QStringLiteral("serif")});
     statusFont.setPixelSize(19);
     statusFont.setWeight(QFont::Medium);
     statusFont.setItalic(true);

@@ -9,18 +9,65 @@
 
 namespace controls {
 
-QImage load_bitmap_resource(int resourceId, bool antialiased) {
+namespace {
+
+constexpr int kKeyedOversampling = 8;
+
+// A sample of the key colour, or a smoothing blend of it with the picture (for the magenta key:
+// red and blue well above green), which would tint the edge if it were averaged in.
+bool keyed_sample(QRgb c, QRgb key) {
+    const int dr = qRed(c) - qRed(key), dg = qGreen(c) - qGreen(key), db = qBlue(c) - qBlue(key);
+    if (dr * dr + dg * dg + db * db < 40 * 40) return true;
+    const bool magenta_key = qRed(key) == 255 && qGreen(key) == 0 && qBlue(key) == 255;
+    return magenta_key && qRed(c) - qGreen(c) > 60 && qBlue(c) - qGreen(c) > 60;
+}
+
+// Drawn smooth at eight times the size, then each pixel becomes exactly the key colour when
+// most of its block is the key, else the mean of the block's other samples: smooth inside,
+// hard at the transparent edge, and no edge pixel tinted by the key.
+QImage render_keyed(QSvgRenderer& svg, QRgb key) {
+    const QSize size = svg.defaultSize();
+    const int k = kKeyedOversampling;
+    QImage big(size * k, QImage::Format_RGB32);
+    big.fill(key);
+    {
+        QPainter painter(&big);
+        painter.setRenderHint(QPainter::Antialiasing);
+        svg.render(&painter);
+    }
+    QImage out(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            int keyed = 0, n = 0, r = 0, g = 0, b = 0;
+            for (int j = 0; j < k; ++j) {
+                const auto* row = reinterpret_cast<const QRgb*>(big.constScanLine(y * k + j));
+                for (int i = 0; i < k; ++i) {
+                    const QRgb c = row[x * k + i];
+                    if (keyed_sample(c, key)) {
+                        ++keyed;
+                        continue;
+                    }
+                    ++n, r += qRed(c), g += qGreen(c), b += qBlue(c);
+                }
+            }
+            out.setPixel(x, y, keyed * 2 > k * k || n == 0 ? key : qRgb(r / n, g / n, b / n));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QImage load_bitmap_resource(int resourceId, std::optional<QColor> transparent) {
     const QString base = QStringLiteral(":/bitmaps/%1").arg(resourceId);
     if (QFile::exists(base + ".png")) return QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
     QSvgRenderer svg(base + ".svg");
     if (!svg.isValid()) return {};
+    if (transparent) return render_keyed(svg, transparent->rgb());
     QImage image(svg.defaultSize(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    // Bitmaps with a transparent colour are drawn without smoothing, so that no edge pixel is
-    // a blend of the transparent colour and the picture.
-    painter.setRenderHint(QPainter::Antialiasing, antialiased);
-    painter.setRenderHint(QPainter::TextAntialiasing, antialiased);
+    painter.setRenderHint(QPainter::Antialiasing);
     svg.render(&painter);
     return image;
 }
@@ -36,7 +83,7 @@ void BitmapButton::SetBitmap(int resourceId, QColor transparent) {
     mask_ = {};
     face_ = {};
     bitmapId_ = resourceId;
-    QImage loaded = load_bitmap_resource(resourceId, /*antialiased=*/false);
+    QImage loaded = load_bitmap_resource(resourceId, transparent);
     if (!loaded.isNull()) {
         const QRgb key = transparent.rgb() | 0xFF000000u;
         QImage mask(loaded.size(), QImage::Format_MonoLSB);

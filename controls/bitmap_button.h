@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QImage>
+#include <optional>
 
 namespace controls {
 
@@ -49,8 +50,9 @@ private:
     QColor hoverColour_, focusColour_, normalColour_;
 };
 
-// The resource path of a bitmap id (":/bitmaps/<id>.svg" or ".png") and its loading, shared by
-// every picture of the station.
-QImage load_bitmap_resource(int resourceId, bool antialiased = true);
+// Loads bitmap resource `resourceId` (":/bitmaps/<id>.png" or ".svg"), shared by every picture
+// of the station. With a transparent colour, the edge between picture and that colour is kept
+// hard, so that the mask finds every transparent pixel.
+QImage load_bitmap_resource(int resourceId, std::optional<QColor> transparent = std::nullopt);
 
 }  // namespace controls

@@ -6,6 +6,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev libtiff-dev
     qt6-base-dev qt6-svg-dev libgl-dev
+    fonts-liberation fonts-urw-base35 xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do

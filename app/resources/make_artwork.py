@@ -17,6 +17,9 @@ INK = "#1d3557"
 ACCENT = "#2f6fd0"
 ROLL = "#2e9d57"
 MAGENTA = "#ff00ff"
+# The button face: the picture's background and the halo of every marker, so that the buttons'
+# transparent edges meet the colour they are drawn on.
+FACE = "#efefef"
 
 # Picture 130 spans 264 x 165 pixels at page pixel (18, 119); buttons are 20 x 20 at these page
 # positions (slot order: right little .. right thumb, left thumb .. left little).
@@ -49,11 +52,11 @@ def hands():
 
     def finger(base, end, width):
         (bx, by), (ex, ey) = base, end
-        # Run a little past the tip so the button sits on the finger pad, not its end.
+        # Stop short of the button's centre: the marker floats just beyond the fingertip.
         dx, dy = ex - bx, ey - by
         n = math.hypot(dx, dy)
         ux, uy = dx / n, dy / n
-        ex2, ey2 = ex + ux * 5, ey + uy * 5
+        ex2, ey2 = ex - ux * 15, ey - uy * 15
         seg = f'x1="{bx:.1f}" y1="{by:.1f}" x2="{ex2:.1f}" y2="{ey2:.1f}"'
         parts_edge.append(f'<line {seg} stroke="{SKIN_EDGE}" stroke-width="{width + 2.4}" stroke-linecap="round"/>')
         parts_fill.append(f'<line {seg} stroke="{SKIN}" stroke-width="{width}" stroke-linecap="round"/>')
@@ -80,7 +83,7 @@ def hands():
     hand(+1)
     body = "\n  ".join(parts_edge + parts_fill + nails)
     return f'''<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">
-  <rect width="{w}" height="{h}" fill="#f4f6f9"/>
+  <rect width="{w}" height="{h}" fill="{FACE}"/>
   {body}
   <text x="66" y="150" font-family="DejaVu Sans, Arial, sans-serif" font-size="10" fill="#7a8696" text-anchor="middle">LEFT</text>
   <text x="198" y="150" font-family="DejaVu Sans, Arial, sans-serif" font-size="10" fill="#7a8696" text-anchor="middle">RIGHT</text>
@@ -100,6 +103,7 @@ def marker(kind):
                  f'<polygon points="4,10 8,6 8,8.5 12,8.5 12,6 16,10 12,14 12,11.5 8,11.5 8,14" fill="#ffffff"/>')
     return f'''<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20" viewBox="0 0 20 20">
   <rect width="20" height="20" fill="{MAGENTA}"/>
+  <circle cx="10" cy="10" r="9.9" fill="{FACE}"/>
   {inner}
 </svg>
 '''
