@@ -18,7 +18,9 @@ int ring_index(int dx, int dy) {
     return -1;
 }
 
-int advance(int index, Sense sense) { return (index + static_cast<int>(sense) + 8) % 8; }
+int advance(int index, Sense sense) {
+    return (index + static_cast<int>(sense) + 8) % 8;
+}
 
 }  // namespace
 

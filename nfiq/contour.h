@@ -37,7 +37,8 @@ enum class Sense { kClockwise = 1, kCounterClockwise = -1 };
 enum class TraceStatus { kNormal, kLoop, kNotPossible };
 
 // One contour step, or nothing when it leaves the image or finds no boundary pixel.
-std::optional<ContourPoint> contour_step(const BinaryImage& image, const ContourPoint& from, Sense sense);
+std::optional<ContourPoint> contour_step(const BinaryImage& image, const ContourPoint& from,
+                                         Sense sense);
 
 // Up to max_steps contour steps from start, appended to out (which is cleared first). Ends with
 // kLoop (the element is not appended) when a step reaches the stop pixel, with kNotPossible

@@ -14,8 +14,9 @@ using test::binary_from_rows;
 TEST(LineDirection, CompassNeighboursAndObliqueVectors) {
     struct Case {
         int dx, dy, expected;
-    } cases[] = {{0, -1, 0},  {1, -1, 4},  {1, 0, 8},  {1, 1, 12}, {0, 1, 16}, {-1, 1, 20}, {-1, 0, 24},
-                 {-1, -1, 28}, {2, -1, 6}, {1, -3, 2}, {-3, 7, 18}, {5, 2, 10}, {0, 0, 0}};
+    } cases[] = {{0, -1, 0},  {1, -1, 4},  {1, 0, 8},    {1, 1, 12}, {0, 1, 16},
+                 {-1, 1, 20}, {-1, 0, 24}, {-1, -1, 28}, {2, -1, 6}, {1, -3, 2},
+                 {-3, 7, 18}, {5, 2, 10},  {0, 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(line_direction(10, 10, 10 + c.dx, 10 + c.dy), c.expected) << c.dx << ", " << c.dy;
     }
@@ -32,21 +33,40 @@ struct StepCase {
 TEST(ContourStep, FollowsTheBoundaryOrStops) {
     const StepCase cases[] = {
         {"along the top of a ridge, clockwise moves right",
-         {".....", ".....", "#####", ".....", "....."}, {2, 2, 2, 1}, Sense::kClockwise,
+         {".....", ".....", "#####", ".....", "....."},
+         {2, 2, 2, 1},
+         Sense::kClockwise,
          ContourPoint{3, 2, 3, 1}},
         {"along the top of a ridge, counter-clockwise moves left",
-         {".....", ".....", "#####", ".....", "....."}, {2, 2, 2, 1}, Sense::kCounterClockwise,
+         {".....", ".....", "#####", ".....", "....."},
+         {2, 2, 2, 1},
+         Sense::kCounterClockwise,
          ContourPoint{1, 2, 1, 1}},
-        {"an isolated pixel has no next boundary pixel", {".....", ".....", "..#..", ".....", "....."},
-         {2, 2, 2, 1}, Sense::kClockwise, std::nullopt},
-        {"a corner touching only diagonally is skipped", {".....", "...#.", "..#..", "..#..", "....."},
-         {2, 2, 2, 1}, Sense::kClockwise, ContourPoint{2, 3, 3, 3}},
-        {"a corner backed by a side pixel is taken", {".....", "...#.", "..##.", "..#..", "....."},
-         {2, 2, 2, 1}, Sense::kClockwise, ContourPoint{3, 1, 2, 1}},
-        {"a step that would leave the image fails", {".....", ".....", "#####", ".....", "....."},
-         {0, 2, 0, 1}, Sense::kCounterClockwise, std::nullopt},
-        {"valley contours work the same way", {"#####", "#####", ".....", "#####", "#####"},
-         {2, 2, 2, 1}, Sense::kClockwise, ContourPoint{3, 2, 3, 1}},
+        {"an isolated pixel has no next boundary pixel",
+         {".....", ".....", "..#..", ".....", "....."},
+         {2, 2, 2, 1},
+         Sense::kClockwise,
+         std::nullopt},
+        {"a corner touching only diagonally is skipped",
+         {".....", "...#.", "..#..", "..#..", "....."},
+         {2, 2, 2, 1},
+         Sense::kClockwise,
+         ContourPoint{2, 3, 3, 3}},
+        {"a corner backed by a side pixel is taken",
+         {".....", "...#.", "..##.", "..#..", "....."},
+         {2, 2, 2, 1},
+         Sense::kClockwise,
+         ContourPoint{3, 1, 2, 1}},
+        {"a step that would leave the image fails",
+         {".....", ".....", "#####", ".....", "....."},
+         {0, 2, 0, 1},
+         Sense::kCounterClockwise,
+         std::nullopt},
+        {"valley contours work the same way",
+         {"#####", "#####", ".....", "#####", "#####"},
+         {2, 2, 2, 1},
+         Sense::kClockwise,
+         ContourPoint{3, 2, 3, 1}},
     };
     for (const StepCase& c : cases) {
         const BinaryImage image = binary_from_rows(c.rows);
@@ -55,22 +75,27 @@ TEST(ContourStep, FollowsTheBoundaryOrStops) {
 }
 
 TEST(TraceContour, ClosesAroundASmallIslandAndReportsOpenEnds) {
-    const BinaryImage island = binary_from_rows({"......", "......", "..##..", "..##..", "......", "......"});
+    const BinaryImage island =
+        binary_from_rows({"......", "......", "..##..", "..##..", "......", "......"});
     Contour trace;
-    EXPECT_EQ(trace_contour(island, {2, 2, 2, 1}, Sense::kClockwise, 10, Pixel{2, 2}, trace), TraceStatus::kLoop);
+    EXPECT_EQ(trace_contour(island, {2, 2, 2, 1}, Sense::kClockwise, 10, Pixel{2, 2}, trace),
+              TraceStatus::kLoop);
     EXPECT_EQ(trace, (Contour{{3, 2, 3, 1}, {3, 3, 4, 3}, {2, 3, 2, 4}}));
 
     // Without a stop pixel on the way the trace goes on for the full length.
-    EXPECT_EQ(trace_contour(island, {2, 2, 2, 1}, Sense::kClockwise, 6, Pixel{0, 0}, trace), TraceStatus::kNormal);
+    EXPECT_EQ(trace_contour(island, {2, 2, 2, 1}, Sense::kClockwise, 6, Pixel{0, 0}, trace),
+              TraceStatus::kNormal);
     EXPECT_EQ(trace.size(), 6u);
 
     // A ridge running off the image ends the trace early, normally.
     const BinaryImage bar = binary_from_rows({".....", ".....", "#####", ".....", "....."});
-    EXPECT_EQ(trace_contour(bar, {2, 2, 2, 1}, Sense::kClockwise, 10, Pixel{2, 2}, trace), TraceStatus::kNormal);
+    EXPECT_EQ(trace_contour(bar, {2, 2, 2, 1}, Sense::kClockwise, 10, Pixel{2, 2}, trace),
+              TraceStatus::kNormal);
     EXPECT_EQ(trace, (Contour{{3, 2, 3, 1}, {4, 2, 4, 1}}));
 
     // Pixel and edge of the same value cannot start a trace.
-    EXPECT_EQ(trace_contour(bar, {2, 2, 3, 2}, Sense::kClockwise, 10, Pixel{0, 0}, trace), TraceStatus::kNotPossible);
+    EXPECT_EQ(trace_contour(bar, {2, 2, 3, 2}, Sense::kClockwise, 10, Pixel{0, 0}, trace),
+              TraceStatus::kNotPossible);
     EXPECT_TRUE(trace.empty());
 
     EXPECT_TRUE(contour_reaches(island, {2, 2, 2, 1}, Sense::kCounterClockwise, 3, Pixel{3, 3}));

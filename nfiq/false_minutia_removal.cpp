@@ -6,7 +6,8 @@ namespace nfiq {
 
 void sort_by_rows(MinutiaList& list, int width) {
     std::stable_sort(list.begin(), list.end(), [width](const Minutia& a, const Minutia& b) {
-        return static_cast<long long>(a.y) * width + a.x < static_cast<long long>(b.y) * width + b.x;
+        return static_cast<long long>(a.y) * width + a.x <
+               static_cast<long long>(b.y) * width + b.x;
     });
 }
 

@@ -26,7 +26,8 @@ void remove_pointing_into_invalid(MinutiaList& list, const BlockMap& direction);
 void remove_near_invalid(MinutiaList& list, const BlockMap& direction);
 // Step 6: moves each minutia to the bottom of its contour bowl, or removes it when the contour
 // is not a bowl (a minutia on the flank of a ridge or valley).
-void relocate_or_remove_on_flank(const BinaryImage& image, MinutiaList& list, const BlockMap& direction);
+void relocate_or_remove_on_flank(const BinaryImage& image, MinutiaList& list,
+                                 const BlockMap& direction);
 // Step 7: an ending and a bifurcation on one short contour of the other colour (hooks).
 void remove_hooks(const BinaryImage& image, MinutiaList& list);
 // Step 8: close, opposed minutiae of one type joined by a free path (overlaps).

@@ -37,7 +37,8 @@ std::vector<int> positions(const MinutiaList& list) {
 BinaryImage ridges_on_row_20(std::initializer_list<std::pair<int, int>> spans) {
     std::vector<std::string> rows(40, std::string(40, '.'));
     for (const auto& [from, to] : spans) {
-        for (int y : {19, 20, 21}) rows[y].replace(from, to - from + 1, std::string(to - from + 1, '#'));
+        for (int y : {19, 20, 21})
+            rows[y].replace(from, to - from + 1, std::string(to - from + 1, '#'));
     }
     return test::binary_from_rows(rows);
 }
@@ -52,7 +53,8 @@ TEST(LocalExtrema, MidpointOfTheTurnWithPlateaus) {
     } cases[] = {
         {{5, 4, 3, 3, 3, 4, 5}, {E{2, 3, kMin}}},
         {{3, 3, 3, 4, 5, 4, 3}, {E{1, 3, kMin}, E{3, 4, kMax}}},
-        {{5, 3, 4, 2, 6, 1, 7}, {E{0, 5, kMin}, E{1, 3, kMax}, E{2, 4, kMin}, E{3, 2, kMax}, E{4, 6, kMin}}},
+        {{5, 3, 4, 2, 6, 1, 7},
+         {E{0, 5, kMin}, E{1, 3, kMax}, E{2, 4, kMin}, E{3, 2, kMax}, E{4, 6, kMin}}},
         {{4, 2, 2, 5, 1, 1, 1, 3}, {E{1, 2, kMin}, E{2, 2, kMax}, E{4, 1, kMin}}},
         {{1, 2, 3, 4, 5}, {}},
         {{0, 0, 0, 0, 0}, {}},
@@ -61,7 +63,8 @@ TEST(LocalExtrema, MidpointOfTheTurnWithPlateaus) {
 }
 
 TEST(SortByRows, IsStableOnEqualPositions) {
-    MinutiaList list{at(5, 2, 0, 0, 0, 1, 1), at(9, 1, 0, 0, 0, 1, 2), at(5, 2, 0, 0, 0, 1, 3), at(1, 2, 0, 0, 0, 1, 4)};
+    MinutiaList list{at(5, 2, 0, 0, 0, 1, 1), at(9, 1, 0, 0, 0, 1, 2), at(5, 2, 0, 0, 0, 1, 3),
+                     at(1, 2, 0, 0, 0, 1, 4)};
     sort_by_rows(list, 40);
     std::vector<int> ids;
     for (const Minutia& m : list) ids.push_back(m.feature_id);
@@ -161,12 +164,26 @@ TEST(RemoveOverlaps, DropsFacingEndsAcrossAGap) {
         Minutia left, right;
         bool removed;
     } cases[] = {
-        {"facing across a gap of 3", {{0, 15}, {19, 39}}, at(15, 20, 16, 20, 24), at(19, 20, 18, 20, 8), true},
-        {"close enough whatever the angle", {{0, 15}, {19, 39}}, at(15, 20, 16, 20, 8), at(19, 20, 18, 20, 24),
+        {"facing across a gap of 3",
+         {{0, 15}, {19, 39}},
+         at(15, 20, 16, 20, 24),
+         at(19, 20, 18, 20, 8),
          true},
-        {"7 apart and turned away", {{0, 15}, {22, 39}}, at(15, 20, 16, 20, 8), at(22, 20, 21, 20, 24), false},
-        {"a ridge in the gap blocks the path", {{0, 15}, {17, 17}, {19, 39}}, at(15, 20, 16, 20, 24),
-         at(19, 20, 18, 20, 8), false},
+        {"close enough whatever the angle",
+         {{0, 15}, {19, 39}},
+         at(15, 20, 16, 20, 8),
+         at(19, 20, 18, 20, 24),
+         true},
+        {"7 apart and turned away",
+         {{0, 15}, {22, 39}},
+         at(15, 20, 16, 20, 8),
+         at(22, 20, 21, 20, 24),
+         false},
+        {"a ridge in the gap blocks the path",
+         {{0, 15}, {17, 17}, {19, 39}},
+         at(15, 20, 16, 20, 24),
+         at(19, 20, 18, 20, 8),
+         false},
     };
     for (const auto& c : cases) {
         const BinaryImage image = ridges_on_row_20(c.spans);

@@ -21,10 +21,11 @@ MinutiaList with_reliabilities(std::initializer_list<double> values) {
 TEST(QualityFeatures, StrictLevelsAndSinglePrecisionShares) {
     BlockMap quality(3, 3, 0);
     quality.values = {0, 1, 2, 2, 3, 4, 4, 4, 0};  // 7 foreground blocks
-    const MinutiaList minutiae = with_reliabilities({0.5, 0.5000001, 0.6, 0.9, 0.95, 0.01, 0.8000000001});
+    const MinutiaList minutiae =
+        with_reliabilities({0.5, 0.5000001, 0.6, 0.9, 0.95, 0.01, 0.8000000001});
     const FeatureVector f = quality_features(minutiae, quality);
-    const FeatureVector expected = {7.0f, 7.0f, 5.0f, 3.0f, 3.0f, 3.0f, 1.0f,
-                                    1.0f / 7.0f, 2.0f / 7.0f, 1.0f / 7.0f, 3.0f / 7.0f};
+    const FeatureVector expected = {7.0f, 7.0f,        5.0f,        3.0f,        3.0f,       3.0f,
+                                    1.0f, 1.0f / 7.0f, 2.0f / 7.0f, 1.0f / 7.0f, 3.0f / 7.0f};
     EXPECT_EQ(f, expected);
     EXPECT_EQ(foreground_blocks(quality), 7);
 }

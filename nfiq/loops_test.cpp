@@ -19,13 +19,16 @@ Contour points(std::initializer_list<std::pair<int, int>> xy) {
 
 TEST(LoopOrientation, FromTheTurningOfTheChainCode) {
     // Right, down, left, up on screen is clockwise.
-    EXPECT_EQ(loop_orientation(points({{2, 2}, {3, 2}, {3, 3}, {2, 3}})), LoopOrientation::kClockwise);
-    EXPECT_EQ(loop_orientation(points({{2, 2}, {2, 3}, {3, 3}, {3, 2}})), LoopOrientation::kCounterClockwise);
+    EXPECT_EQ(loop_orientation(points({{2, 2}, {3, 2}, {3, 3}, {2, 3}})),
+              LoopOrientation::kClockwise);
+    EXPECT_EQ(loop_orientation(points({{2, 2}, {2, 3}, {3, 3}, {3, 2}})),
+              LoopOrientation::kCounterClockwise);
     EXPECT_EQ(loop_orientation(points({{1, 1}, {2, 1}, {3, 2}, {3, 3}, {2, 4}, {1, 3}, {1, 2}})),
               LoopOrientation::kClockwise);
     EXPECT_EQ(loop_orientation(points({{2, 2}, {3, 2}, {3, 3}})), LoopOrientation::kUndecided);
     // Out and back along a line does not turn.
-    EXPECT_EQ(loop_orientation(points({{1, 1}, {2, 1}, {3, 1}, {2, 1}})), LoopOrientation::kUndecided);
+    EXPECT_EQ(loop_orientation(points({{1, 1}, {2, 1}, {3, 1}, {2, 1}})),
+              LoopOrientation::kUndecided);
 }
 
 TEST(FillLoop, FillsWithTheOtherValueOfTheFirstPoint) {

@@ -31,7 +31,8 @@ bool on_contour_of(const BinaryImage& image, const Minutia& list_entry, const Mi
 }
 
 ScanPass preferred_pass(int block_direction) {
-    return (block_direction <= 4 || block_direction > 12) ? ScanPass::kHorizontal : ScanPass::kVertical;
+    return (block_direction <= 4 || block_direction > 12) ? ScanPass::kHorizontal
+                                                          : ScanPass::kVertical;
 }
 
 }  // namespace
@@ -47,7 +48,8 @@ int low_curvature_direction(int block_direction, ScanPass pass, bool appearing) 
     return turn ? block_direction + 16 : block_direction;
 }
 
-std::optional<CurvatureResult> adjust_high_curvature(BinaryImage& image, const ContourPoint& start) {
+std::optional<CurvatureResult> adjust_high_curvature(BinaryImage& image,
+                                                     const ContourPoint& start) {
     const int feature = image.at(start.x, start.y);
     Contour forward, backward;
     const TraceStatus first = trace_contour(image, start, Sense::kClockwise, kCurveHalfLength,
@@ -63,11 +65,12 @@ std::optional<CurvatureResult> adjust_high_curvature(BinaryImage& image, const C
     }
     if (static_cast<int>(forward.size()) < kCurveHalfLength) return {};
     const Pixel far_end{forward.back().x, forward.back().y};
-    const TraceStatus second = trace_contour(image, start, Sense::kCounterClockwise,
-                                             kCurveHalfLength, far_end, backward);
+    const TraceStatus second =
+        trace_contour(image, start, Sense::kCounterClockwise, kCurveHalfLength, far_end, backward);
     if (second == TraceStatus::kNotPossible) return {};
     // A loop closed by the second trace is not treated as a loop: the shorter open contour is used.
-    if (second == TraceStatus::kNormal && static_cast<int>(backward.size()) < kCurveHalfLength) return {};
+    if (second == TraceStatus::kNormal && static_cast<int>(backward.size()) < kCurveHalfLength)
+        return {};
 
     Contour p;
     p.reserve(forward.size() + 1 + backward.size());
@@ -105,7 +108,8 @@ void insert_scan_candidate(const BinaryImage& image, MinutiaList& list, const Mi
         if (!close_to(entry, candidate)) continue;
         if (entry.x == candidate.x && entry.y == candidate.y) return;
         if (on_contour_of(image, entry, candidate)) {
-            if (block_direction == kInvalidDirection || preferred_pass(block_direction) != pass) return;
+            if (block_direction == kInvalidDirection || preferred_pass(block_direction) != pass)
+                return;
             list.erase(list.begin() + i);
         }
     }
@@ -120,7 +124,8 @@ void process_candidate(BinaryImage& image, const BlockMap& direction, const Bloc
     candidate.type = pattern.type;
     candidate.appearing = pattern.appearing;
     candidate.feature_id = pattern_id;
-    const int block_direction = painted_value(direction, candidate.x, candidate.y, image.width, image.height);
+    const int block_direction =
+        painted_value(direction, candidate.x, candidate.y, image.width, image.height);
     if (block_direction == kInvalidDirection) return;
     if (painted_value(high_curve, candidate.x, candidate.y, image.width, image.height) == 1) {
         const auto adjusted = adjust_high_curvature(
@@ -139,7 +144,8 @@ void process_candidate(BinaryImage& image, const BlockMap& direction, const Bloc
 
 }  // namespace
 
-MinutiaList detect_minutiae(BinaryImage& image, const BlockMap& direction, const BlockMap& high_curve) {
+MinutiaList detect_minutiae(BinaryImage& image, const BlockMap& direction,
+                            const BlockMap& high_curve) {
     MinutiaList list;
     const int w = image.width, h = image.height;
     for (int y = 0; y + 1 < h; ++y) {
@@ -152,7 +158,8 @@ MinutiaList detect_minutiae(BinaryImage& image, const BlockMap& direction, const
             m.y = appearing ? y + 1 : y;
             m.edge_x = x;
             m.edge_y = appearing ? y : y + 1;
-            process_candidate(image, direction, high_curve, list, pattern, ScanPass::kHorizontal, m);
+            process_candidate(image, direction, high_curve, list, pattern, ScanPass::kHorizontal,
+                              m);
         });
     }
     for (int x = 0; x + 1 < w; ++x) {

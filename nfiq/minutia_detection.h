@@ -34,6 +34,7 @@ void insert_scan_candidate(const BinaryImage& image, MinutiaList& list, const Mi
                            ScanPass pass, int block_direction);
 
 // The candidate list in detection order. `image` is modified by loop fills.
-MinutiaList detect_minutiae(BinaryImage& image, const BlockMap& direction, const BlockMap& high_curve);
+MinutiaList detect_minutiae(BinaryImage& image, const BlockMap& direction,
+                            const BlockMap& high_curve);
 
 }  // namespace nfiq

@@ -27,7 +27,8 @@ TEST(LowCurvatureDirection, DependsOnHalfPassAndAppearing) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(low_curvature_direction(c.block, c.pass, c.appearing), c.expected)
-            << "block " << c.block << (c.pass == ScanPass::kHorizontal ? " horizontal" : " vertical")
+            << "block " << c.block
+            << (c.pass == ScanPass::kHorizontal ? " horizontal" : " vertical")
             << (c.appearing ? " appearing" : "");
     }
 }
@@ -82,7 +83,8 @@ TEST(AdjustHighCurvature, MovesToTheTipAndPointsIntoTheRidge) {
     EXPECT_FALSE(adjust_high_curvature(image, ContourPoint{10, 19, 10, 18}));
 
     // A short closed contour is not a minutia; a counter-clockwise one is filled.
-    BinaryImage island = test::binary_from_rows({"......", "......", "..##..", "..##..", "......", "......"});
+    BinaryImage island =
+        test::binary_from_rows({"......", "......", "..##..", "..##..", "......", "......"});
     EXPECT_FALSE(adjust_high_curvature(island, ContourPoint{2, 2, 2, 1}));
     EXPECT_EQ(test::rows_from_binary(island), std::vector<std::string>(6, "......"));
 }
@@ -108,15 +110,30 @@ TEST(InsertScanCandidate, KeepsOneCandidatePerFeature) {
         std::vector<int> expected_x_y;  // positions left in the list, in order
     } cases[] = {
         {"same position is rejected", ending(20, 20, 21, 20, 24), ScanPass::kVertical, 8, {20, 20}},
-        {"on the contour, found in the block's preferred pass, replaces", ending(20, 19, 21, 19, 25),
-         ScanPass::kVertical, 8, {20, 19}},
-        {"on the contour, found in the other pass, is rejected", ending(20, 19, 21, 19, 25),
-         ScanPass::kHorizontal, 8, {20, 20}},
-        {"horizontal is preferred for near-vertical ridges", ending(20, 19, 21, 19, 25),
-         ScanPass::kHorizontal, 14, {20, 19}},
-        {"a different direction is another feature", ending(20, 19, 21, 19, 8), ScanPass::kHorizontal, 8,
+        {"on the contour, found in the block's preferred pass, replaces",
+         ending(20, 19, 21, 19, 25),
+         ScanPass::kVertical,
+         8,
+         {20, 19}},
+        {"on the contour, found in the other pass, is rejected",
+         ending(20, 19, 21, 19, 25),
+         ScanPass::kHorizontal,
+         8,
+         {20, 20}},
+        {"horizontal is preferred for near-vertical ridges",
+         ending(20, 19, 21, 19, 25),
+         ScanPass::kHorizontal,
+         14,
+         {20, 19}},
+        {"a different direction is another feature",
+         ending(20, 19, 21, 19, 8),
+         ScanPass::kHorizontal,
+         8,
          {20, 20, 20, 19}},
-        {"far away is another feature", ending(35, 29, 35, 28, 24), ScanPass::kHorizontal, 8,
+        {"far away is another feature",
+         ending(35, 29, 35, 28, 24),
+         ScanPass::kHorizontal,
+         8,
          {20, 20, 35, 29}},
     };
     for (const auto& c : cases) {

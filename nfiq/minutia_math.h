@@ -11,7 +11,8 @@ namespace nfiq {
 // Minutia direction (0..31, 0 up, clockwise on screen) of the vector from (fx, fy) to (tx, ty).
 inline int line_direction(int fx, int fy, int tx, int ty) {
     double a = 0.0;
-    if (tx != fx || fy != ty) a = std::atan2(static_cast<double>(tx - fx), static_cast<double>(fy - ty));
+    if (tx != fx || fy != ty)
+        a = std::atan2(static_cast<double>(tx - fx), static_cast<double>(fy - ty));
     a = std::fmod(a + 2.0 * kPi, 2.0 * kPi);
     const double steps_per_radian = 32.0 / (2.0 * kPi);
     return quantised_round(a * steps_per_radian) % 32;
@@ -41,6 +42,8 @@ inline double squared_distance(int x1, int y1, int x2, int y2) {
 }
 
 // Angle in radians of minutia direction d.
-inline double direction_radians(int d) { return static_cast<double>(d) * (kPi / 16.0); }
+inline double direction_radians(int d) {
+    return static_cast<double>(d) * (kPi / 16.0);
+}
 
 }  // namespace nfiq

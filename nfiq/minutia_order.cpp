@@ -6,7 +6,8 @@ namespace nfiq {
 
 void order_and_remove_duplicates(MinutiaList& list, int width) {
     std::stable_sort(list.begin(), list.end(), [width](const Minutia& a, const Minutia& b) {
-        return static_cast<long long>(a.x) * width + a.y < static_cast<long long>(b.x) * width + b.y;
+        return static_cast<long long>(a.x) * width + a.y <
+               static_cast<long long>(b.x) * width + b.y;
     });
     for (std::size_t i = list.size(); i-- > 1;) {
         if (list[i].x == list[i - 1].x && list[i].y == list[i - 1].y) {

@@ -24,8 +24,9 @@ constexpr int kSide = testing::kReferenceSide;
 
 std::string describe(const Minutia& m) {
     std::ostringstream s;
-    s << "(" << m.x << ", " << m.y << ") dir " << m.direction << (m.type == kRidgeEnding ? " RIG" : " BIF")
-      << (m.appearing ? " APP" : " DIS") << " id " << m.feature_id;
+    s << "(" << m.x << ", " << m.y << ") dir " << m.direction
+      << (m.type == kRidgeEnding ? " RIG" : " BIF") << (m.appearing ? " APP" : " DIS") << " id "
+      << m.feature_id;
     return s.str();
 }
 
@@ -38,7 +39,8 @@ std::string first_minutia_difference(const MinutiaList& ours, const MinutiaList&
         const Minutia& b = reference[i];
         if (a.x != b.x || a.y != b.y || a.direction != b.direction || a.type != b.type ||
             a.appearing != b.appearing || a.feature_id != b.feature_id) {
-            return "minutia " + std::to_string(i) + ": ours " + describe(a) + ", reference " + describe(b);
+            return "minutia " + std::to_string(i) + ": ours " + describe(a) + ", reference " +
+                   describe(b);
         }
         if (a.reliability != b.reliability) {
             std::ostringstream s;
@@ -50,8 +52,8 @@ std::string first_minutia_difference(const MinutiaList& ours, const MinutiaList&
     }
     if (ours.size() != reference.size()) {
         std::ostringstream s;
-        s << ours.size() << " minutiae, reference " << reference.size() << "; first extra: "
-          << describe(ours.size() > n ? ours[n] : reference[n])
+        s << ours.size() << " minutiae, reference " << reference.size()
+          << "; first extra: " << describe(ours.size() > n ? ours[n] : reference[n])
           << (ours.size() > n ? " (ours)" : " (reference)");
         return s.str();
     }
@@ -74,7 +76,8 @@ std::string first_pixel_difference(const BinaryImage& ours, const std::vector<st
 }
 
 template <std::size_t N>
-std::string first_float_difference(const std::array<float, N>& ours, const std::array<float, N>& reference) {
+std::string first_float_difference(const std::array<float, N>& ours,
+                                   const std::array<float, N>& reference) {
     for (std::size_t i = 0; i < N; ++i) {
         if (std::memcmp(&ours[i], &reference[i], sizeof(float)) != 0 && ours[i] != reference[i]) {
             std::ostringstream s;
@@ -95,10 +98,10 @@ TEST_P(MinutiaeReference, MinutiaeFeaturesAndGradeEqualTheReference) {
     ASSERT_TRUE(grey) << "cannot read " << ref.input;
     BlockMaps maps;
     const std::pair<const char*, BlockMap*> files[] = {{".dm", &maps.direction},
-                                                        {".lcm", &maps.low_contrast},
-                                                        {".lfm", &maps.low_flow},
-                                                        {".hcm", &maps.high_curve},
-                                                        {".qm", &maps.quality}};
+                                                       {".lcm", &maps.low_contrast},
+                                                       {".lfm", &maps.low_flow},
+                                                       {".hcm", &maps.high_curve},
+                                                       {".qm", &maps.quality}};
     for (const auto& [extension, map] : files) {
         auto read = testing::read_block_map_file(ref.output(extension));
         ASSERT_TRUE(read) << "cannot read " << ref.output(extension);
@@ -114,7 +117,8 @@ TEST_P(MinutiaeReference, MinutiaeFeaturesAndGradeEqualTheReference) {
     ASSERT_TRUE(detail) << "cannot read nfiq_detail.txt of " << ref.name;
 
     BinaryImage binary = binarise(prepare_image(grey->data(), kSide, kSide, kSide), maps.direction);
-    const GradeResult result = grade_from_maps(grey->data(), kSide, kSide, 500, maps, std::move(binary));
+    const GradeResult result =
+        grade_from_maps(grey->data(), kSide, kSide, 500, maps, std::move(binary));
 
     const std::string minutiae_diff = first_minutia_difference(result.minutiae, *minutiae);
     EXPECT_TRUE(minutiae_diff.empty()) << ref.name << " minutiae: " << minutiae_diff;
@@ -123,7 +127,8 @@ TEST_P(MinutiaeReference, MinutiaeFeaturesAndGradeEqualTheReference) {
     const std::string feature_diff = first_float_difference(result.features, nfiq->features);
     EXPECT_TRUE(feature_diff.empty()) << ref.name << " features: " << feature_diff;
     if (detail->normalised) {
-        EXPECT_EQ(first_float_difference(result.normalised, *detail->normalised), "") << ref.name << " znorm";
+        EXPECT_EQ(first_float_difference(result.normalised, *detail->normalised), "")
+            << ref.name << " znorm";
     }
     if (detail->activations) {
         EXPECT_EQ(first_float_difference(result.activations, *detail->activations), "")

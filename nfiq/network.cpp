@@ -21,7 +21,8 @@ GradeActivations network_outputs(const FeatureVector& normalised) {
     std::array<float, kHiddenUnits> hidden{};
     for (int j = 0; j < kHiddenUnits; ++j) {
         float acc = 0.0f;
-        for (int i = 0; i < kFeatureCount; ++i) acc = acc + net.hidden_weights[j][i] * normalised[i];
+        for (int i = 0; i < kFeatureCount; ++i)
+            acc = acc + net.hidden_weights[j][i] * normalised[i];
         hidden[j] = network_activation(net.hidden_bias[j] + acc);
     }
     GradeActivations out{};

@@ -21,7 +21,8 @@ struct PublishedFile {
 };
 
 std::optional<PublishedFile> read_published() {
-    const auto text = testing::read_text_file(testing::shared_data_dir() / "nfiq" / "nfiq-network.txt");
+    const auto text =
+        testing::read_text_file(testing::shared_data_dir() / "nfiq" / "nfiq-network.txt");
     if (!text) return std::nullopt;
     PublishedFile file;
     std::istringstream in(*text);
@@ -41,7 +42,9 @@ std::optional<PublishedFile> read_published() {
     return file;
 }
 
-float as_float(const std::string& word) { return std::strtof(word.c_str(), nullptr); }
+float as_float(const std::string& word) {
+    return std::strtof(word.c_str(), nullptr);
+}
 
 TEST(NetworkFigures, EqualThePublishedFile) {
     const auto file = read_published();
@@ -59,12 +62,14 @@ TEST(NetworkFigures, EqualThePublishedFile) {
     }
     for (int j = 0; j < kHiddenUnits; ++j) {
         ASSERT_EQ(hidden[j].size(), 13u) << "h" << j + 1;
-        for (int i = 0; i < kFeatureCount; ++i) EXPECT_EQ(net.hidden_weights[j][i], as_float(hidden[j][i + 1]));
+        for (int i = 0; i < kFeatureCount; ++i)
+            EXPECT_EQ(net.hidden_weights[j][i], as_float(hidden[j][i + 1]));
         EXPECT_EQ(net.hidden_bias[j], as_float(hidden[j][12])) << "bias h" << j + 1;
     }
     for (int k = 0; k < kGradeCount; ++k) {
         ASSERT_EQ(output[k].size(), 24u) << "o" << k + 1;
-        for (int j = 0; j < kHiddenUnits; ++j) EXPECT_EQ(net.output_weights[k][j], as_float(output[k][j + 1]));
+        for (int j = 0; j < kHiddenUnits; ++j)
+            EXPECT_EQ(net.output_weights[k][j], as_float(output[k][j + 1]));
         EXPECT_EQ(net.output_bias[k], as_float(output[k][23])) << "bias o" << k + 1;
     }
 }
@@ -87,7 +92,8 @@ TEST(NetworkOutputs, ReproduceThePublishedCheckCases) {
         for (int i = 0; i < 7; ++i) features[i] = as_float(row[1 + i]);
         for (int i = 0; i < 4; ++i) features[7 + i] = as_float(row[8 + i]) / features[0];
         const GradeActivations outputs = network_outputs(normalise_features(features));
-        for (int k = 0; k < kGradeCount; ++k) EXPECT_EQ(printed(outputs[k]), row[13 + k]) << row[0] << " o" << k + 1;
+        for (int k = 0; k < kGradeCount; ++k)
+            EXPECT_EQ(printed(outputs[k]), row[13 + k]) << row[0] << " o" << k + 1;
         EXPECT_EQ(verdict_from(outputs).grade, std::atoi(row[19].c_str())) << row[0];
     }
 }
@@ -95,7 +101,8 @@ TEST(NetworkOutputs, ReproduceThePublishedCheckCases) {
 TEST(NetworkOutputs, MeanFeaturesGiveGradeTwo) {
     const GradeActivations outputs = network_outputs(FeatureVector{});
     const float expected[kGradeCount] = {0.217961f, 0.375322f, 0.323060f, 0.035240f, 0.009975f};
-    for (int k = 0; k < kGradeCount; ++k) EXPECT_NEAR(outputs[k], expected[k], 5e-7) << "o" << k + 1;
+    for (int k = 0; k < kGradeCount; ++k)
+        EXPECT_NEAR(outputs[k], expected[k], 5e-7) << "o" << k + 1;
     EXPECT_EQ(verdict_from(outputs).grade, 2);
     const FeatureVector at_means = normalise_features(network_figures().mean);
     for (float z : at_means) EXPECT_EQ(z, 0.0f);

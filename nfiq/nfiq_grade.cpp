@@ -20,8 +20,8 @@ MinutiaList find_minutiae(BinaryImage& binary, const BlockMaps& maps) {
     return minutiae;
 }
 
-GradeResult grade_from_maps(const std::uint8_t* pixels, int width, int height, int ppi, BlockMaps maps,
-                            BinaryImage binary) {
+GradeResult grade_from_maps(const std::uint8_t* pixels, int width, int height, int ppi,
+                            BlockMaps maps, BinaryImage binary) {
     GradeResult result;
     result.maps = std::move(maps);
     result.binary = std::move(binary);

@@ -42,8 +42,8 @@ struct GradeResult {
 MinutiaList find_minutiae(BinaryImage& binary, const BlockMaps& maps);
 
 // The grade from already computed maps and the binarised image before detection.
-GradeResult grade_from_maps(const std::uint8_t* pixels, int width, int height, int ppi, BlockMaps maps,
-                            BinaryImage binary);
+GradeResult grade_from_maps(const std::uint8_t* pixels, int width, int height, int ppi,
+                            BlockMaps maps, BinaryImage binary);
 
 // pixels: width x height bytes, row-major, no padding. ppi <= 0 stands for 500.
 GradeResult grade(const std::uint8_t* pixels, int width, int height, int ppi);

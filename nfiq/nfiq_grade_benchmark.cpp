@@ -22,9 +22,11 @@ constexpr int kSide = 600;
 
 const std::vector<std::uint8_t>& print() {
     static const std::vector<std::uint8_t> bytes = [] {
-        std::ifstream in(std::filesystem::path(TVF_SHARED_DATA_DIR) / "data" / "FVC2002_DB1_B" / "101_1.600.raw",
-                         std::ios::binary);
-        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(
+            std::filesystem::path(TVF_SHARED_DATA_DIR) / "data" / "FVC2002_DB1_B" / "101_1.600.raw",
+            std::ios::binary);
+        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
     }();
     return bytes;
 }
@@ -70,7 +72,8 @@ const Prepared& prepared() {
 
 void BM_Binarisation(benchmark::State& state) {
     if (!have_print(state)) return;
-    for (auto _ : state) benchmark::DoNotOptimize(nfiq::binarise(prepared().padded, prepared().maps.direction));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nfiq::binarise(prepared().padded, prepared().maps.direction));
 }
 BENCHMARK(BM_Binarisation)->Unit(benchmark::kMillisecond);
 
@@ -80,7 +83,8 @@ void BM_Detection(benchmark::State& state) {
         state.PauseTiming();
         nfiq::BinaryImage binary = prepared().binary;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(nfiq::detect_minutiae(binary, prepared().maps.direction, prepared().maps.high_curve));
+        benchmark::DoNotOptimize(
+            nfiq::detect_minutiae(binary, prepared().maps.direction, prepared().maps.high_curve));
     }
 }
 BENCHMARK(BM_Detection)->Unit(benchmark::kMillisecond);
@@ -88,8 +92,8 @@ BENCHMARK(BM_Detection)->Unit(benchmark::kMillisecond);
 void BM_Removal(benchmark::State& state) {
     if (!have_print(state)) return;
     nfiq::BinaryImage detected_binary = prepared().binary;
-    const nfiq::MinutiaList detected =
-        nfiq::detect_minutiae(detected_binary, prepared().maps.direction, prepared().maps.high_curve);
+    const nfiq::MinutiaList detected = nfiq::detect_minutiae(
+        detected_binary, prepared().maps.direction, prepared().maps.high_curve);
     for (auto _ : state) {
         state.PauseTiming();
         nfiq::BinaryImage binary = detected_binary;
@@ -107,7 +111,8 @@ void BM_ReliabilityFeaturesNetwork(benchmark::State& state) {
     const nfiq::MinutiaList found = nfiq::find_minutiae(binary, prepared().maps);
     for (auto _ : state) {
         nfiq::MinutiaList list = found;
-        nfiq::assign_reliabilities(list, print().data(), kSide, kSide, 500, prepared().maps.quality);
+        nfiq::assign_reliabilities(list, print().data(), kSide, kSide, 500,
+                                   prepared().maps.quality);
         const nfiq::FeatureVector f = nfiq::quality_features(list, prepared().maps.quality);
         benchmark::DoNotOptimize(nfiq::network_outputs(nfiq::normalise_features(f)));
     }

@@ -37,13 +37,14 @@ TEST_P(GradeReference, GradeEqualsTheReference) {
         const Minutia& b = (*minutiae)[i];
         EXPECT_TRUE(a.x == b.x && a.y == b.y && a.direction == b.direction && a.type == b.type &&
                     a.reliability == b.reliability)
-            << ref.name << " minutia " << i << " at (" << a.x << ", " << a.y << "), reference (" << b.x
-            << ", " << b.y << ")";
+            << ref.name << " minutia " << i << " at (" << a.x << ", " << a.y << "), reference ("
+            << b.x << ", " << b.y << ")";
     }
-    for (int i = 0; i < kFeatureCount; ++i) EXPECT_EQ(result.features[i], nfiq->features[i]) << ref.name << " f" << i + 1;
+    for (int i = 0; i < kFeatureCount; ++i)
+        EXPECT_EQ(result.features[i], nfiq->features[i]) << ref.name << " f" << i + 1;
     EXPECT_EQ(result.grade, nfiq->grade) << ref.name;
     EXPECT_EQ(result.confidence, nfiq->confidence) << ref.name;
-    const int expected_status = !nfiq->special ? kGradeOk
+    const int expected_status = !nfiq->special                       ? kGradeOk
                                 : nfiq->status == "TOO_FEW_MINUTIAE" ? kGradeTooFewMinutiae
                                                                      : kGradeEmptyImage;
     EXPECT_EQ(result.status, expected_status) << ref.name << " " << nfiq->status;
@@ -94,16 +95,18 @@ std::vector<std::uint8_t> swirl(int width, int height, unsigned seed) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const double r = std::hypot(x - width * 0.4, y - height * 0.6);
-            const double v = 128 + 90 * std::cos(2 * 3.14159265358979 * (r + 0.02 * x * y / 9.0) / 9.0);
-            pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(std::clamp(
-                static_cast<int>(v) + noise(random), 0, 255));
+            const double v =
+                128 + 90 * std::cos(2 * 3.14159265358979 * (r + 0.02 * x * y / 9.0) / 9.0);
+            pixels[static_cast<std::size_t>(y) * width + x] =
+                static_cast<std::uint8_t>(std::clamp(static_cast<int>(v) + noise(random), 0, 255));
         }
     }
     return pixels;
 }
 
 TEST(Grade, AnySizeGivesConsistentResults) {
-    const std::pair<int, int> sizes[] = {{25, 25}, {31, 200}, {200, 33}, {257, 263}, {605, 599}, {640, 480}};
+    const std::pair<int, int> sizes[] = {{25, 25},   {31, 200},  {200, 33},
+                                         {257, 263}, {605, 599}, {640, 480}};
     for (const auto& [w, h] : sizes) {
         const auto pixels = swirl(w, h, static_cast<unsigned>(w * 1000 + h));
         const GradeResult r = grade(pixels.data(), w, h, 500);

@@ -17,7 +17,8 @@ struct QualityLine {
     double base, slope;
 };
 // Reliability = base + slope * grey factor, by quality-map value 0..4.
-constexpr QualityLine kByQuality[5] = {{0.01, 0.0}, {0.05, 0.04}, {0.10, 0.14}, {0.25, 0.24}, {0.50, 0.49}};
+constexpr QualityLine kByQuality[5] = {
+    {0.01, 0.0}, {0.05, 0.04}, {0.10, 0.14}, {0.25, 0.24}, {0.50, 0.49}};
 
 }  // namespace
 
@@ -26,7 +27,8 @@ int reliability_radius(int ppi) {
     return round_half_away(kWindowRadiusMm * px_per_mm);
 }
 
-double grey_reliability(const std::uint8_t* pixels, int width, int height, int x, int y, int radius) {
+double grey_reliability(const std::uint8_t* pixels, int width, int height, int x, int y,
+                        int radius) {
     double mean = 0.0, spread = 0.0;
     if (!(x < radius || x > width - radius - 1 || y < radius || y > height - radius - 1)) {
         long long n = 0, s1 = 0, s2 = 0;
@@ -47,8 +49,8 @@ double grey_reliability(const std::uint8_t* pixels, int width, int height, int x
     return a < c ? a : c;
 }
 
-void assign_reliabilities(MinutiaList& list, const std::uint8_t* pixels, int width, int height, int ppi,
-                          const BlockMap& quality) {
+void assign_reliabilities(MinutiaList& list, const std::uint8_t* pixels, int width, int height,
+                          int ppi, const BlockMap& quality) {
     const int radius = reliability_radius(ppi);
     for (Minutia& m : list) {
         const int qv = painted_value(quality, m.x, m.y, width, height);
@@ -57,7 +59,8 @@ void assign_reliabilities(MinutiaList& list, const std::uint8_t* pixels, int wid
             m.reliability = line.base;
             continue;
         }
-        m.reliability = line.base + line.slope * grey_reliability(pixels, width, height, m.x, m.y, radius);
+        m.reliability =
+            line.base + line.slope * grey_reliability(pixels, width, height, m.x, m.y, radius);
     }
 }
 

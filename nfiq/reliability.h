@@ -15,10 +15,11 @@ inline constexpr int kDefaultPpi = 500;
 int reliability_radius(int ppi);
 
 // Grey-level factor in [.., 1] of the window centred on (x, y); 0 when the window leaves the image.
-double grey_reliability(const std::uint8_t* pixels, int width, int height, int x, int y, int radius);
+double grey_reliability(const std::uint8_t* pixels, int width, int height, int x, int y,
+                        int radius);
 
 // Sets the reliability of every minutia. `pixels` is the original 8-bit image.
-void assign_reliabilities(MinutiaList& list, const std::uint8_t* pixels, int width, int height, int ppi,
-                          const BlockMap& quality);
+void assign_reliabilities(MinutiaList& list, const std::uint8_t* pixels, int width, int height,
+                          int ppi, const BlockMap& quality);
 
 }  // namespace nfiq

@@ -9,7 +9,8 @@ namespace nfiq {
 namespace {
 
 TEST(ReliabilityRadius, ElevenMillimetreTwentiethsAtEachResolution) {
-    const std::pair<int, int> cases[] = {{500, 11}, {600, 13}, {1000, 22}, {250, 5}, {-1, 11}, {0, 11}};
+    const std::pair<int, int> cases[] = {{500, 11}, {600, 13}, {1000, 22},
+                                         {250, 5},  {-1, 11},  {0, 11}};
     for (const auto& [ppi, radius] : cases) EXPECT_EQ(reliability_radius(ppi), radius) << ppi;
 }
 
@@ -32,7 +33,8 @@ TEST(GreyReliability, SpreadAndMeanAndTheBorder) {
     const Frame stripes = striped();
     // Columns 21..43: 12 white, 11 black, so the spread is above 64 and the mean 133.04.
     const double mean = 12 * 255.0 / 23.0;
-    EXPECT_DOUBLE_EQ(grey_reliability(stripes.pixels.data(), 64, 64, 32, 32, 11), 1.0 - (mean - 127.0) / 127.0);
+    EXPECT_DOUBLE_EQ(grey_reliability(stripes.pixels.data(), 64, 64, 32, 32, 11),
+                     1.0 - (mean - 127.0) / 127.0);
     // A window reaching off the image counts as no information.
     EXPECT_EQ(grey_reliability(stripes.pixels.data(), 64, 64, 10, 32, 11), 0.0);
     EXPECT_EQ(grey_reliability(stripes.pixels.data(), 64, 64, 53, 32, 11), 0.0);
@@ -52,7 +54,8 @@ TEST(AssignReliabilities, ScaledByTheQualityOfTheBlock) {
     const double g = grey_reliability(stripes.pixels.data(), 64, 64, 32, 32, 11);
     BlockMap quality(8, 8, 0);
     MinutiaList list;
-    const double expected[5] = {0.01, 0.05 + 0.04 * g, 0.10 + 0.14 * g, 0.25 + 0.24 * g, 0.50 + 0.49 * g};
+    const double expected[5] = {0.01, 0.05 + 0.04 * g, 0.10 + 0.14 * g, 0.25 + 0.24 * g,
+                                0.50 + 0.49 * g};
     for (int q = 0; q <= 4; ++q) {
         quality.at(4, 4) = q;
         list.assign(1, Minutia{});

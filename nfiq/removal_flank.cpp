@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "nfiq/contour.h"
-#include "nfiq/list_editing.h"
 #include "nfiq/false_minutia_removal.h"
+#include "nfiq/list_editing.h"
 #include "nfiq/minutia_math.h"
 #include "nfiq/pixel_blocks.h"
 
@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kSideHalfLength = 7;
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 // The index the minutia moves to, or -1 to remove it.
 int bowl_bottom(const std::vector<int>& rotated) {
@@ -54,24 +56,28 @@ std::vector<Extremum> local_extrema(const std::vector<int>& v) {
     return found;
 }
 
-void relocate_or_remove_on_flank(const BinaryImage& image, MinutiaList& list, const BlockMap& direction) {
+void relocate_or_remove_on_flank(const BinaryImage& image, MinutiaList& list,
+                                 const BlockMap& direction) {
     Contour forward, backward;
     std::vector<int> rotated(2 * kSideHalfLength + 1);
     remove_where(list, [&](Minutia& m) {
         const ContourPoint own{m.x, m.y, m.edge_x, m.edge_y};
-        TraceStatus status = trace_contour(image, own, Sense::kClockwise, kSideHalfLength,
-                                           Pixel{m.x, m.y}, forward);
-        if (status != TraceStatus::kNormal || static_cast<int>(forward.size()) < kSideHalfLength) return true;
+        TraceStatus status =
+            trace_contour(image, own, Sense::kClockwise, kSideHalfLength, Pixel{m.x, m.y}, forward);
+        if (status != TraceStatus::kNormal || static_cast<int>(forward.size()) < kSideHalfLength)
+            return true;
         status = trace_contour(image, own, Sense::kCounterClockwise, kSideHalfLength,
                                Pixel{forward.back().x, forward.back().y}, backward);
-        if (status != TraceStatus::kNormal || static_cast<int>(backward.size()) < kSideHalfLength) return true;
+        if (status != TraceStatus::kNormal || static_cast<int>(backward.size()) < kSideHalfLength)
+            return true;
         Contour p(forward.rbegin(), forward.rend());
         p.push_back(own);
         p.insert(p.end(), backward.begin(), backward.end());
         const double th = direction_radians(m.direction);
         const double sv = std::sin(th), cv = std::cos(th);
         for (std::size_t j = 0; j < p.size(); ++j) {
-            rotated[j] = quantised_round(static_cast<double>(p[j].x) * sv - static_cast<double>(p[j].y) * cv);
+            rotated[j] = quantised_round(static_cast<double>(p[j].x) * sv -
+                                         static_cast<double>(p[j].y) * cv);
         }
         const int index = bowl_bottom(rotated);
         if (index < 0) return true;

@@ -19,7 +19,9 @@ constexpr int kHookSteps = 30;
 
 enum class Visit { kNext, kStop };
 
-ContourPoint element_of(const Minutia& m) { return {m.x, m.y, m.edge_x, m.edge_y}; }
+ContourPoint element_of(const Minutia& m) {
+    return {m.x, m.y, m.edge_x, m.edge_y};
+}
 
 // Visits every pair (f, s > f) of roughly opposed minutiae within `radius`, flagging records; the
 // flagged ones are removed at the end. Records whose pixel an earlier fill changed are flagged.
@@ -55,75 +57,79 @@ void pair_scan(const BinaryImage& image, MinutiaList& list, int radius, bool sam
 
 void remove_islands_and_lakes(BinaryImage& image, MinutiaList& list) {
     Contour there, back;
-    pair_scan(image, list, kPairRadius, true, [&](std::size_t f, std::size_t s, std::vector<char>& flagged) {
-        const Minutia& a = list[f];
-        const Minutia& b = list[s];
-        TraceStatus status = trace_contour(image, element_of(a), Sense::kClockwise, kLoopHalfSteps,
-                                           Pixel{b.x, b.y}, there);
-        if (status == TraceStatus::kNotPossible) {
-            flagged[f] = 1;
-            return Visit::kStop;
-        }
-        if (status == TraceStatus::kNormal) return Visit::kNext;
-        status = trace_contour(image, element_of(b), Sense::kClockwise, kLoopHalfSteps,
-                               Pixel{a.x, a.y}, back);
-        if (status == TraceStatus::kNotPossible) {
-            flagged[f] = 1;
-            return Visit::kStop;
-        }
-        if (status == TraceStatus::kNormal) return Visit::kNext;
-        Contour loop;
-        loop.reserve(there.size() + back.size() + 2);
-        loop.push_back(element_of(a));
-        loop.insert(loop.end(), there.begin(), there.end());
-        loop.push_back(element_of(b));
-        loop.insert(loop.end(), back.begin(), back.end());
-        fill_loop(image, loop);
-        flagged[f] = 1;
-        flagged[s] = 1;
-        return Visit::kNext;
-    });
+    pair_scan(image, list, kPairRadius, true,
+              [&](std::size_t f, std::size_t s, std::vector<char>& flagged) {
+                  const Minutia& a = list[f];
+                  const Minutia& b = list[s];
+                  TraceStatus status = trace_contour(image, element_of(a), Sense::kClockwise,
+                                                     kLoopHalfSteps, Pixel{b.x, b.y}, there);
+                  if (status == TraceStatus::kNotPossible) {
+                      flagged[f] = 1;
+                      return Visit::kStop;
+                  }
+                  if (status == TraceStatus::kNormal) return Visit::kNext;
+                  status = trace_contour(image, element_of(b), Sense::kClockwise, kLoopHalfSteps,
+                                         Pixel{a.x, a.y}, back);
+                  if (status == TraceStatus::kNotPossible) {
+                      flagged[f] = 1;
+                      return Visit::kStop;
+                  }
+                  if (status == TraceStatus::kNormal) return Visit::kNext;
+                  Contour loop;
+                  loop.reserve(there.size() + back.size() + 2);
+                  loop.push_back(element_of(a));
+                  loop.insert(loop.end(), there.begin(), there.end());
+                  loop.push_back(element_of(b));
+                  loop.insert(loop.end(), back.begin(), back.end());
+                  fill_loop(image, loop);
+                  flagged[f] = 1;
+                  flagged[s] = 1;
+                  return Visit::kNext;
+              });
 }
 
 void remove_hooks(const BinaryImage& image, MinutiaList& list) {
     Contour trace;
-    pair_scan(image, list, kPairRadius, false, [&](std::size_t f, std::size_t s, std::vector<char>& flagged) {
-        const Minutia& a = list[f];
-        const Minutia& b = list[s];
-        if (a.type == b.type) return Visit::kNext;
-        // Follow the contour of the other colour: start on the edge pixel.
-        const ContourPoint start{a.edge_x, a.edge_y, a.x, a.y};
-        for (const Sense sense : {Sense::kClockwise, Sense::kCounterClockwise}) {
-            const TraceStatus status = trace_contour(image, start, sense, kHookSteps, Pixel{b.x, b.y}, trace);
-            if (status == TraceStatus::kNotPossible) {
-                flagged[f] = 1;
-                return Visit::kStop;
-            }
-            if (status == TraceStatus::kLoop) {
-                flagged[f] = 1;
-                flagged[s] = 1;
-                return Visit::kNext;
-            }
-        }
-        return Visit::kNext;
-    });
+    pair_scan(image, list, kPairRadius, false,
+              [&](std::size_t f, std::size_t s, std::vector<char>& flagged) {
+                  const Minutia& a = list[f];
+                  const Minutia& b = list[s];
+                  if (a.type == b.type) return Visit::kNext;
+                  // Follow the contour of the other colour: start on the edge pixel.
+                  const ContourPoint start{a.edge_x, a.edge_y, a.x, a.y};
+                  for (const Sense sense : {Sense::kClockwise, Sense::kCounterClockwise}) {
+                      const TraceStatus status =
+                          trace_contour(image, start, sense, kHookSteps, Pixel{b.x, b.y}, trace);
+                      if (status == TraceStatus::kNotPossible) {
+                          flagged[f] = 1;
+                          return Visit::kStop;
+                      }
+                      if (status == TraceStatus::kLoop) {
+                          flagged[f] = 1;
+                          flagged[s] = 1;
+                          return Visit::kNext;
+                      }
+                  }
+                  return Visit::kNext;
+              });
 }
 
 void remove_overlaps(const BinaryImage& image, MinutiaList& list) {
-    pair_scan(image, list, kOverlapRadius, false, [&](std::size_t f, std::size_t s, std::vector<char>& flagged) {
-        const Minutia& a = list[f];
-        const Minutia& b = list[s];
-        if (a.type != b.type) return Visit::kNext;
-        const int joining = line_direction(a.x, a.y, b.x, b.y);
-        const int opposite = (a.direction + 16) % 32;
-        const bool facing = direction_distance32(opposite, joining) <= kOverlapDirection;
-        if ((facing || distance(a.x, a.y, b.x, b.y) <= kOverlapJoinDistance) &&
-            has_free_path(image, Pixel{a.x, a.y}, Pixel{b.x, b.y})) {
-            flagged[f] = 1;
-            flagged[s] = 1;
-        }
-        return Visit::kNext;
-    });
+    pair_scan(image, list, kOverlapRadius, false,
+              [&](std::size_t f, std::size_t s, std::vector<char>& flagged) {
+                  const Minutia& a = list[f];
+                  const Minutia& b = list[s];
+                  if (a.type != b.type) return Visit::kNext;
+                  const int joining = line_direction(a.x, a.y, b.x, b.y);
+                  const int opposite = (a.direction + 16) % 32;
+                  const bool facing = direction_distance32(opposite, joining) <= kOverlapDirection;
+                  if ((facing || distance(a.x, a.y, b.x, b.y) <= kOverlapJoinDistance) &&
+                      has_free_path(image, Pixel{a.x, a.y}, Pixel{b.x, b.y})) {
+                      flagged[f] = 1;
+                      flagged[s] = 1;
+                  }
+                  return Visit::kNext;
+              });
 }
 
 }  // namespace nfiq

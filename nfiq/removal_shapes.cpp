@@ -23,20 +23,24 @@ constexpr int kPoreBackwardSteps = 8;
 constexpr double kPoreMinWidth2 = 0.5;
 constexpr double kPoreRatio2 = 2.25;
 
-ContourPoint element_of(const Minutia& m) { return {m.x, m.y, m.edge_x, m.edge_y}; }
+ContourPoint element_of(const Minutia& m) {
+    return {m.x, m.y, m.edge_x, m.edge_y};
+}
 
 // The last point of a full trace of `steps` elements that does not close on itself.
-std::optional<ContourPoint> far_point(const BinaryImage& image, const ContourPoint& start, Sense sense,
-                                      int steps, Contour& buffer) {
-    const TraceStatus status = trace_contour(image, start, sense, steps, Pixel{start.x, start.y}, buffer);
+std::optional<ContourPoint> far_point(const BinaryImage& image, const ContourPoint& start,
+                                      Sense sense, int steps, Contour& buffer) {
+    const TraceStatus status =
+        trace_contour(image, start, sense, steps, Pixel{start.x, start.y}, buffer);
     if (status != TraceStatus::kNormal || static_cast<int>(buffer.size()) < steps) return {};
     return buffer.back();
 }
 
-bool is_malformed(const BinaryImage& image, const Minutia& m, const BlockMap& low_flow, Contour& buffer) {
+bool is_malformed(const BinaryImage& image, const Minutia& m, const BlockMap& low_flow,
+                  Contour& buffer) {
     const ContourPoint own = element_of(m);
-    if (trace_contour(image, own, Sense::kCounterClockwise, kMalformationFar, Pixel{m.x, m.y}, buffer) !=
-            TraceStatus::kNormal ||
+    if (trace_contour(image, own, Sense::kCounterClockwise, kMalformationFar, Pixel{m.x, m.y},
+                      buffer) != TraceStatus::kNormal ||
         static_cast<int>(buffer.size()) < kMalformationFar) {
         return true;
     }
@@ -63,7 +67,8 @@ bool is_pore(const BinaryImage& image, const Minutia& m, const BlockMaps& maps, 
     if (maps.direction.at(bx, by) == kInvalidDirection) return false;
     const double th = direction_radians(m.direction);
     const double sv = std::sin(th), cv = std::cos(th);
-    const Pixel behind{quantised_round(m.x - sv * kPoreLookBehind), quantised_round(m.y + cv * kPoreLookBehind)};
+    const Pixel behind{quantised_round(m.x - sv * kPoreLookBehind),
+                       quantised_round(m.y + cv * kPoreLookBehind)};
     // The earlier steps keep minutiae far enough from the border for this pixel to be inside;
     // a pixel off the image is kept rather than read.
     if (!image.inside(behind.x, behind.y) || image.at(behind.x, behind.y) == m.type) return false;
@@ -91,8 +96,8 @@ void remove_holes(const BinaryImage& image, MinutiaList& list) {
     Contour buffer;
     remove_where(list, [&](const Minutia& m) {
         if (m.type != kBifurcation) return false;
-        const TraceStatus status =
-            trace_contour(image, element_of(m), Sense::kClockwise, kHoleSteps, Pixel{m.x, m.y}, buffer);
+        const TraceStatus status = trace_contour(image, element_of(m), Sense::kClockwise,
+                                                 kHoleSteps, Pixel{m.x, m.y}, buffer);
         return status != TraceStatus::kNormal;
     });
 }
@@ -100,7 +105,8 @@ void remove_holes(const BinaryImage& image, MinutiaList& list) {
 void remove_malformations(const BinaryImage& image, MinutiaList& list, const BlockMap& low_flow) {
     Contour buffer;
     for (std::size_t i = list.size(); i-- > 0;) {
-        if (is_malformed(image, list[i], low_flow, buffer)) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        if (is_malformed(image, list[i], low_flow, buffer))
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 

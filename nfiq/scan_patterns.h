@@ -15,7 +15,9 @@ struct ScanPattern {
     int first, second, third;  // pair codes
 };
 
-inline constexpr int pair_code(int u, int v) { return 2 * u + v; }
+inline constexpr int pair_code(int u, int v) {
+    return 2 * u + v;
+}
 
 inline constexpr std::array<ScanPattern, 10> kScanPatterns = {{
     {1, true, pair_code(0, 0), pair_code(0, 1), pair_code(0, 0)},

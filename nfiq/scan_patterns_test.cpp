@@ -37,7 +37,10 @@ TEST(ScanLine, FindsEachPatternWithItsRepeatedMiddle) {
         {"a middle running to the end of the line gives nothing", "00111", "00000", {}},
         {"a line of one position", "1", "0", {}},
         // The 3rd pair of one match, two different values, is read again as a 1st pair.
-        {"chained bifurcations share their pairs", "01010", "10101", {{9, 1, 2}, {8, 2, 3}, {9, 3, 4}}},
+        {"chained bifurcations share their pairs",
+         "01010",
+         "10101",
+         {{9, 1, 2}, {8, 2, 3}, {9, 3, 4}}},
         // (0,0) then (1,1) fits no 2nd pair: (1,1) is examined again as a 1st pair; the 3rd pair
         // (0,1) of that match then backs the scan up to the (1,0) before it.
         {"a failed 2nd pair is re-read as a 1st pair", "01101", "01011", {{6, 2, 3}, {4, 3, 4}}},
@@ -51,7 +54,8 @@ TEST(ScanLine, ReadsPairsChangedByTheCandidate) {
     std::string first = "0101100", second = "1010000";
     std::vector<Match> found;
     scan_line(
-        static_cast<int>(first.size()), [&](int t) { return pair_code(first[t] - '0', second[t] - '0'); },
+        static_cast<int>(first.size()),
+        [&](int t) { return pair_code(first[t] - '0', second[t] - '0'); },
         [&](int pattern, int t2, int t3) {
             found.emplace_back(pattern, t2, t3);
             if (found.size() == 1) first[t3] = second[t3] = '0';

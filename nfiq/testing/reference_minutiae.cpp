@@ -40,7 +40,8 @@ std::optional<MinutiaList> read_reference_minutiae(const std::filesystem::path& 
         int index = 0, appearing = 0;
         std::string type, reliability;
         Minutia m;
-        if (!(row >> index >> m.x >> m.y >> m.direction >> type >> appearing >> m.feature_id >> reliability))
+        if (!(row >> index >> m.x >> m.y >> m.direction >> type >> appearing >> m.feature_id >>
+              reliability))
             return std::nullopt;
         if (type != "RIG" && type != "BIF") return std::nullopt;
         m.type = type == "RIG" ? kRidgeEnding : kBifurcation;
@@ -59,7 +60,8 @@ std::optional<ReferenceNfiq> read_reference_nfiq(const std::filesystem::path& pa
     std::istringstream in(*text);
     ReferenceNfiq out;
     std::string confidence, kind;
-    if (!(in >> out.grade >> confidence) || !parse_float(confidence, out.confidence)) return std::nullopt;
+    if (!(in >> out.grade >> confidence) || !parse_float(confidence, out.confidence))
+        return std::nullopt;
     if (!parse_floats(in, out.features)) return std::nullopt;
     if (!(in >> kind >> out.status)) return std::nullopt;
     if (kind != "status" && kind != "special") return std::nullopt;

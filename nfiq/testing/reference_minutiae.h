@@ -31,8 +31,8 @@ struct ReferenceNfiqDetail {
     int num_minutiae = 0;
     std::string status;
     FeatureVector features{};
-    std::optional<FeatureVector> normalised;         // "znorm none" gives nullopt
-    std::optional<GradeActivations> activations;     // "activations none" gives nullopt
+    std::optional<FeatureVector> normalised;      // "znorm none" gives nullopt
+    std::optional<GradeActivations> activations;  // "activations none" gives nullopt
     int grade = 0;
     float confidence = 0.0f;
 };
