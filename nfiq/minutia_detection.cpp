@@ -101,25 +101,27 @@ std::optional<CurvatureResult> adjust_high_curvature(BinaryImage& image,
     return CurvatureResult{p[c], line_direction(p[c].x, p[c].y, mid.x, mid.y)};
 }
 
-void insert_scan_candidate(const BinaryImage& image, MinutiaList& list, const Minutia& candidate,
+void insert_scan_candidate(const BinaryImage& image, CandidateList& list, const Minutia& candidate,
                            ScanPass pass, int block_direction) {
-    for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
-        const Minutia& entry = list[static_cast<std::size_t>(i)];
+    // Only close entries matter, and what happens to one does not change the test of another,
+    // so walking the close ones latest first is walking the whole list from its end.
+    for (const int id : list.near(candidate.x, candidate.y, kCloseBox)) {
+        const Minutia& entry = list.entry(id);
         if (!close_to(entry, candidate)) continue;
         if (entry.x == candidate.x && entry.y == candidate.y) return;
         if (on_contour_of(image, entry, candidate)) {
             if (block_direction == kInvalidDirection || preferred_pass(block_direction) != pass)
                 return;
-            list.erase(list.begin() + i);
+            list.remove(id);
         }
     }
-    list.push_back(candidate);
+    list.append(candidate);
 }
 
 namespace {
 
 void process_candidate(BinaryImage& image, const BlockMap& direction, const BlockMap& high_curve,
-                       MinutiaList& list, int pattern_id, ScanPass pass, Minutia candidate) {
+                       CandidateList& list, int pattern_id, ScanPass pass, Minutia candidate) {
     const ScanPattern& pattern = kScanPatterns[static_cast<std::size_t>(pattern_id)];
     candidate.type = pattern.type;
     candidate.appearing = pattern.appearing;
@@ -146,7 +148,7 @@ void process_candidate(BinaryImage& image, const BlockMap& direction, const Bloc
 
 MinutiaList detect_minutiae(BinaryImage& image, const BlockMap& direction,
                             const BlockMap& high_curve) {
-    MinutiaList list;
+    CandidateList list(image.width, image.height);
     const int w = image.width, h = image.height;
     for (int y = 0; y + 1 < h; ++y) {
         const auto pair_at = [&](int x) { return pair_code(image.at(x, y), image.at(x, y + 1)); };
@@ -175,7 +177,7 @@ MinutiaList detect_minutiae(BinaryImage& image, const BlockMap& direction,
             process_candidate(image, direction, high_curve, list, pattern, ScanPass::kVertical, m);
         });
     }
-    return list;
+    return list.take();
 }
 
 }  // namespace nfiq

@@ -9,6 +9,7 @@
 
 #include "nfiq/binary_image.h"
 #include "nfiq/block_maps.h"
+#include "nfiq/candidate_list.h"
 #include "nfiq/contour.h"
 #include "nfiq/minutia.h"
 
@@ -30,7 +31,7 @@ std::optional<CurvatureResult> adjust_high_curvature(BinaryImage& image, const C
 
 // Adds a scan candidate to the list unless an earlier close candidate on the same contour wins;
 // block_direction is the block direction at the candidate's scan position.
-void insert_scan_candidate(const BinaryImage& image, MinutiaList& list, const Minutia& candidate,
+void insert_scan_candidate(const BinaryImage& image, CandidateList& list, const Minutia& candidate,
                            ScanPass pass, int block_direction);
 
 // The candidate list in detection order. `image` is modified by loop fills.

@@ -137,10 +137,11 @@ TEST(InsertScanCandidate, KeepsOneCandidatePerFeature) {
          {20, 20, 35, 29}},
     };
     for (const auto& c : cases) {
-        MinutiaList list{listed};
+        CandidateList list(image.width, image.height);
+        list.append(listed);
         insert_scan_candidate(image, list, c.candidate, c.pass, c.block);
         std::vector<int> positions;
-        for (const Minutia& m : list) {
+        for (const Minutia& m : list.take()) {
             positions.push_back(m.x);
             positions.push_back(m.y);
         }

@@ -77,6 +77,7 @@ TEST(Grade, UnusableInputIsRefusedWithoutResults) {
         {"narrower than one analysis window", pixels.data(), 24, 64},
         {"lower than one analysis window", pixels.data(), 64, 24},
         {"a single pixel", pixels.data(), 1, 1},
+        {"a single row", pixels.data(), 64, 1},
     };
     for (const Case& c : cases) {
         const GradeResult r = grade(c.pixels, c.width, c.height, 500);
@@ -105,8 +106,8 @@ std::vector<std::uint8_t> swirl(int width, int height, unsigned seed) {
 }
 
 TEST(Grade, AnySizeGivesConsistentResults) {
-    const std::pair<int, int> sizes[] = {{25, 25},   {31, 200},  {200, 33},
-                                         {257, 263}, {605, 599}, {640, 480}};
+    const std::pair<int, int> sizes[] = {{25, 25},   {31, 200},  {200, 33},  {257, 263},
+                                         {605, 599}, {640, 480}, {2048, 40}, {37, 2048}};
     for (const auto& [w, h] : sizes) {
         const auto pixels = swirl(w, h, static_cast<unsigned>(w * 1000 + h));
         const GradeResult r = grade(pixels.data(), w, h, 500);
