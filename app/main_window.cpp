@@ -58,6 +58,10 @@ MainWindow::MainWindow(controls::StationDialogs& dialogs,
     virtualButton_ = new QToolButton(this);
     virtualButton_->setText(QStringLiteral("Virtual scanner..."));
     virtualButton_->setAutoRaise(true);
+    // Legible on the banner's dark blue.
+    virtualButton_->setStyleSheet(QStringLiteral(
+        "QToolButton { color: #ffffff; border: 1px solid #a8dadc; border-radius: 3px; padding: 1px 6px; }"
+        "QToolButton:hover { background: rgba(255, 255, 255, 40); }"));
     virtualButton_->adjustSize();
     virtualButton_->move(kBannerRect.right() - virtualButton_->width() - 8,
                          kBannerRect.bottom() - virtualButton_->height() - 2);
