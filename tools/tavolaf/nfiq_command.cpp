@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <span>
 #include <string>
 #include <system_error>
@@ -61,7 +62,8 @@ bool parse_size(const char* text, int& width, int& height) {
     char x = 0;
     char rest = 0;
     return std::sscanf(text, "%d%c%d%c", &width, &x, &height, &rest) == 3 &&
-           (x == 'x' || x == 'X') && width > 0 && height > 0;
+           (x == 'x' || x == 'X') && width > 0 && height > 0 && width <= images::kMaxImageSide &&
+           height <= images::kMaxImageSide;
 }
 
 // Returns the exit code to stop with, or -1 to go on.
@@ -203,6 +205,14 @@ int run_nfiq(int argc, char** argv) {
     Options options;
     if (const int stop = parse_options(argc, argv, options); stop >= 0) return stop;
     int failures = 0;
+    // Output names already written in this run: two images with the same name must not
+    // overwrite each other's files unnoticed.
+    std::set<std::string> written;
+    auto claim = [&](const fs::path& output) {
+        std::error_code ec;
+        const fs::path key = fs::weakly_canonical(output, ec);
+        return written.insert((ec ? output : key).string()).second;
+    };
     for (const std::string& path_text : options.images) {
         const fs::path path(path_text);
         const images::GreyImage image = read_image(path, options);
@@ -228,7 +238,11 @@ int run_nfiq(int argc, char** argv) {
         }
         const std::string name = path.stem().string();
         if (!options.dump_dir.empty()) {
-            const std::string error = write_dump(options.dump_dir, name, image, out.detail);
+            const fs::path first = fs::path(options.dump_dir) / (name + ".qm");
+            const std::string error = claim(first)
+                                          ? write_dump(options.dump_dir, name, image, out.detail)
+                                          : path_text + ": the dump " + first.string() +
+                                                " was already written for another image";
             if (!error.empty()) {
                 std::fprintf(stderr, "tavolaf nfiq: %s\n", error.c_str());
                 ++failures;
@@ -239,11 +253,16 @@ int run_nfiq(int argc, char** argv) {
                 options.picture_dir.empty() ? path.parent_path() : fs::path(options.picture_dir);
             std::error_code ec;
             if (!dir.empty()) fs::create_directories(dir, ec);
-            const std::string error = images::write_png_grey(
-                dir / (name + ".quality.png"),
-                std::span<const std::uint8_t>(
-                    picture.pixels, static_cast<std::size_t>(picture.width) * picture.height),
-                picture.width, picture.height);
+            const fs::path png = dir / (name + ".quality.png");
+            const std::string error =
+                !claim(png) ? path_text + ": the picture " + png.string() +
+                                  " was already written for another image"
+                            : images::write_png_grey(
+                                  png,
+                                  std::span<const std::uint8_t>(
+                                      picture.pixels,
+                                      static_cast<std::size_t>(picture.width) * picture.height),
+                                  picture.width, picture.height);
             if (!error.empty()) {
                 std::fprintf(stderr, "tavolaf nfiq: %s\n", error.c_str());
                 ++failures;

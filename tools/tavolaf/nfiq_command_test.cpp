@@ -65,9 +65,32 @@ TEST_F(NfiqCommand, OneLinePerImageAndUnreadableFilesAreSkipped) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
 }
 
+TEST_F(NfiqCommand, SameNamesDoNotOverwriteEachOther) {
+    // Two images called print.png in different folders, dumped into one folder: the second is
+    // reported and the first one's files stay.
+    const std::vector<std::uint8_t> white(600 * 600, 255);
+    std::vector<std::uint8_t> black(600 * 600, 0);
+    fs::create_directories(dir_ / "a");
+    fs::create_directories(dir_ / "b");
+    ASSERT_EQ(images::write_png_grey(dir_ / "a/print.png", white, 600, 600), "");
+    ASSERT_EQ(images::write_png_grey(dir_ / "b/print.png", black, 600, 600), "");
+    const fs::path out = dir_ / "out";
+    const CommandRun r = run({(dir_ / "a/print.png").string(), (dir_ / "b/print.png").string(),
+                              "--dump", out.string(), "--picture", "-o", out.string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    EXPECT_NE(r.err.find("already written for another image"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(out / "print.qm"));
+    EXPECT_TRUE(fs::exists(out / "print.quality.png"));
+}
+
 TEST_F(NfiqCommand, UsageErrors) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"--size", "600", "a.raw"}, {"--dump"}, {"--bogus", "a.png"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{},
+                                               {"--size", "600", "a.raw"},
+                                               {"--size", "0x600", "a.raw"},
+                                               {"--dump"},
+                                               {"--bogus", "a.png"}}) {
         const CommandRun r = run(args);
         EXPECT_EQ(r.exit_code, 2) << (args.empty() ? "" : args[0]);
         EXPECT_EQ(r.out, "");
