@@ -31,61 +31,92 @@ ViewFrom view_from(const MatcherTables& tables, const DecodedMinutia& from,
 
 }  // namespace
 
+namespace {
+
+// A candidate that takes part in the vote, with its partner's geometry at hand.
+struct Voter {
+    int partner;
+    int x, y, direction;
+};
+
+// |wrap(v)| for v in -128..128.
+inline int cyclic_difference(int v) {
+    const int u = v & (kDirectionSteps - 1);
+    return std::min(u, kDirectionSteps - u);
+}
+
+}  // namespace
+
 Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a,
                            const DecodedTemplate& b, CandidateList* lists) {
+    // The candidates with a local similarity of at least 10, per minutia, and the minutiae that
+    // have any: the vote walks only these.
+    Voter voters[kMaxMinutiae][kMaxCandidates];
+    int voter_count[kMaxMinutiae];
+    int voting[kMaxMinutiae];
+    int voting_count = 0;
     for (int i = 0; i < a.count; ++i) {
-        for (int c = 0; c < lists[i].count; ++c) lists[i].candidate[c].secondary = 0;
+        voter_count[i] = 0;
+        for (int c = 0; c < lists[i].count; ++c) {
+            PairCandidate& pc = lists[i].candidate[c];
+            pc.secondary = 0;
+            if (pc.primary < kMinLocalScore) continue;
+            const DecodedMinutia& bj = b.minutiae[pc.partner];
+            voters[i][voter_count[i]++] = {pc.partner, bj.x, bj.y, bj.direction};
+        }
+        if (lists[i].paired()) voting[voting_count++] = i;
     }
     Anchor anchor{false, 0, 0};
     int best = 0;
-    for (int i = 0; i < a.count; ++i) {
-        CandidateList& li = lists[i];
-        if (!li.paired()) continue;
+    for (int vi = 0; vi < voting_count; ++vi) {
+        const int i = voting[vi];
+        const int ni = voter_count[i];
         // The sums of i's candidates are independent of each other, so one walk over the other
         // minutiae serves them all; the anchor is then chosen in candidate order.
         int sums[kMaxCandidates] = {0, 0, 0, 0};
         const DecodedMinutia& mi = a.minutiae[i];
-        for (int k = 0; k < a.count; ++k) {
-            const CandidateList& lk = lists[k];
-            if (k == i || !lk.paired()) continue;
+        for (int vk = 0; vk < voting_count && ni > 0; ++vk) {
+            const int k = voting[vk];
+            const int nk = voter_count[k];
+            if (k == i || nk == 0) continue;
             const DecodedMinutia& mk = a.minutiae[k];
             if (std::abs(mi.x - mk.x) > kNeighbourhoodRadius ||
                 std::abs(mi.y - mk.y) > kNeighbourhoodRadius) {
                 continue;
             }
             const ViewFrom v = view_from(tables, mi, mk, kAnchorDistanceCap);
-            for (int c = 0; c < li.count; ++c) {
-                const PairCandidate& pc = li.candidate[c];
-                if (pc.primary < kMinLocalScore) continue;
-                const DecodedMinutia& bj = b.minutiae[pc.partner];
+            for (int c = 0; c < ni; ++c) {
+                const Voter& bj = voters[i][c];
                 int contribution = 0;
-                for (int m = 0; m < lk.count; ++m) {
-                    const PairCandidate& pm = lk.candidate[m];
-                    if (pm.primary < kMinLocalScore || pm.partner == pc.partner) continue;
-                    const DecodedMinutia& bl = b.minutiae[pm.partner];
-                    const int dor = wrap(v.orientation - wrap(bj.direction - bl.direction));
-                    if (std::abs(dor) > kOrientationTolerance) continue;
+                for (int m = 0; m < nk; ++m) {
+                    const Voter& bl = voters[k][m];
+                    if (bl.partner == bj.partner) continue;
+                    const int dor = cyclic_difference(v.orientation - wrap(bj.direction - bl.direction));
+                    if (dor > kOrientationTolerance) continue;
+                    // Most partners lie at a distance that cannot fit: no lookup for them.
+                    if (!may_be_within(bj.x - bl.x, bj.y - bl.y, v.distance, v.displacement)) continue;
                     const Polar pb = polar(tables, bj.x - bl.x, bj.y - bl.y, bj.direction);
-                    const int dp = wrap(v.relative_angle - pb.relative_angle);
-                    if (std::abs(dp) > v.angle_tolerance) continue;
+                    const int dp = cyclic_difference(v.relative_angle - pb.relative_angle);
+                    if (dp > v.angle_tolerance) continue;
                     const int dd = std::abs(v.distance - pb.distance);
-                    if (dd <= v.displacement && std::abs(dor) < kAngleDifferenceLimit &&
-                        std::abs(dp) < kAngleDifferenceLimit && dd < kDistanceDifferenceLimit) {
-                        contribution = std::max(
-                            contribution, similarity_term(tables, std::abs(dp), std::abs(dor), dd));
+                    if (dd <= v.displacement && dp < kAngleDifferenceLimit && dd < kDistanceDifferenceLimit) {
+                        contribution = std::max(contribution, similarity_term(tables, dp, dor, dd));
                     }
                 }
                 sums[c] += contribution;
             }
         }
-        for (int c = 0; c < li.count; ++c) {
-            PairCandidate& pc = li.candidate[c];
+        // voters[i] holds i's qualifying candidates in list order.
+        int c = 0;
+        for (int l = 0; l < lists[i].count; ++l) {
+            PairCandidate& pc = lists[i].candidate[l];
             if (pc.primary < kMinLocalScore) continue;
             pc.secondary = sums[c];
             if (sums[c] > best) {
                 best = sums[c];
                 anchor = {true, i, pc.partner};
             }
+            ++c;
         }
     }
     return anchor;

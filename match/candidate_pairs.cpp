@@ -175,11 +175,13 @@ SearchWindow search_window(const DecodedTemplate& a, const DecodedTemplate& b) {
 }
 
 // Compares the neighbourhoods of (i, j) and records the pair when it is accepted.
+// Only the slots in slot_mask can find an answer in j.
 void evaluate_pair(const MatcherTables& tables, const SlotTolerance (&st)[kNeighbourSlots],
-                   const DecodedTemplate& b, int j, SlotChoices& choices, CandidateList& list) {
+                   const DecodedTemplate& b, int j, int slot_mask, SlotChoices& choices,
+                   CandidateList& list) {
     choices.clear();
     for (int k = 0; k < kNeighbourSlots; ++k) {
-        if (st[k].valid) match_slot(tables, st[k], k, b, j, choices);
+        if (st[k].valid && (slot_mask >> k & 1)) match_slot(tables, st[k], k, b, j, choices);
     }
     const SlotConsensus consensus = resolve_slot_conflicts(choices);
     if (!pair_accepted(choices, consensus)) return;
@@ -278,7 +280,7 @@ void find_candidate_pairs(const MatcherTables& tables, const DecodedTemplate& a,
             // Fewer than two answering slots cannot give an accepted pair.
             if ((answered[j] & (answered[j] - 1)) == 0) continue;
             if (!in_window(mi, b.minutiae[j], w)) continue;
-            evaluate_pair(tables, st, b, j, choices, list);
+            evaluate_pair(tables, st, b, j, answered[j], choices, list);
         }
     }
 }
@@ -295,7 +297,7 @@ void find_candidate_pairs_by_scan(const MatcherTables& tables, const DecodedTemp
         const DecodedMinutia& mi = a.minutiae[i];
         const IndexRange r = b.x_index.range(mi.x - w.gx, mi.x + w.gx);
         for (int j = std::max(r.first, 0); j <= r.last && j < b.count; ++j) {
-            if (in_window(mi, b.minutiae[j], w)) evaluate_pair(tables, st, b, j, choices, list);
+            if (in_window(mi, b.minutiae[j], w)) evaluate_pair(tables, st, b, j, 0xFF, choices, list);
         }
     }
 }

@@ -9,7 +9,11 @@ namespace match {
 
 namespace {
 constexpr std::uint8_t kCompactCapacityByte = tmpl::kCompactCapacity;
-constexpr int kSurelyBeyondSquared = 225 * 225;
+constexpr int kScaledShortfall = 5;
+constexpr int kSurelyBeyondSquared = (kNeighbourMaxDistance + kScaledShortfall) * (kNeighbourMaxDistance + kScaledShortfall);
+// Squared distances grouped in bands of 1024 for finding a bound on the eighth nearest.
+constexpr int kSquaredBandShift = 10;
+constexpr int kSquaredBands = (kSurelyBeyondSquared >> kSquaredBandShift) + 1;
 }
 
 std::int32_t decode_template(const std::uint8_t* record, DecodedTemplate& t) {
@@ -79,20 +83,45 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
         const int first = std::max(r.first, 0);
         const int last = std::min(r.last, t.count - 1);
         // Most minutiae lie outside the window or too far: sift them out without jumps first.
-        // Within the window the table distance is at most 4.4 below the true one, so a true
-        // distance above 225 is beyond 220 without a lookup.
+        // Within the window the table distance is at most 4.4 below the true one
+        // (kScaledShortfall), so a true distance above 225 is beyond 220 without a lookup.
         std::uint8_t near[kMaxMinutiae];
+        int squared[kMaxMinutiae];
         int near_count = 0;
         for (int j = first; j <= last; ++j) {
             const int dx = t.minutiae[j].x - mi.x;
             const int dy = t.minutiae[j].y - mi.y;
+            const int sq = dx * dx + dy * dy;
             const int inside = (j != i) & (std::abs(dx) <= kNeighbourWindowX) &
-                               (std::abs(dy) <= kNeighbourWindowY) &
-                               (dx * dx + dy * dy <= kSurelyBeyondSquared);
+                               (std::abs(dy) <= kNeighbourWindowY) & (sq <= kSurelyBeyondSquared);
             near[near_count] = static_cast<std::uint8_t>(j);
+            squared[near_count] = sq;
             near_count += inside;
         }
+        // Only the eight nearest are kept. A distance T that at least eight candidates do not
+        // exceed bounds them all; a candidate surely farther than T cannot enter and needs no
+        // lookup. Visiting the rest in index order keeps the tie rule.
+        int reach_squared = kSurelyBeyondSquared;
+        if (near_count > kNeighbourSlots) {
+            std::uint8_t band_count[kSquaredBands] = {};
+            for (int c = 0; c < near_count; ++c) ++band_count[squared[c] >> kSquaredBandShift];
+            int band = 0;
+            for (int seen = 0; band < kSquaredBands; ++band) {
+                seen += band_count[band];
+                if (seen >= kNeighbourSlots) break;
+            }
+            const int below = (band + 1) << kSquaredBandShift;
+            int reach = 0;
+            for (int c = 0; c < near_count; ++c) {
+                if (squared[c] >= below) continue;
+                const int j = near[c];
+                reach = std::max(reach, dist(tables, t.minutiae[j].x - mi.x, t.minutiae[j].y - mi.y));
+            }
+            reach += kScaledShortfall;
+            reach_squared = std::min(reach_squared, reach * reach);
+        }
         for (int c = 0; c < near_count; ++c) {
+            if (squared[c] > reach_squared) continue;
             const int j = near[c];
             const int dx = t.minutiae[j].x - mi.x;
             const int dy = t.minutiae[j].y - mi.y;

@@ -128,9 +128,31 @@ struct Polar {
     int distance;
 };
 
-// The vector (dx, dy) seen from direction d.
+// The vector (dx, dy) seen from direction d: angle and dist from one scaled lookup.
 inline Polar polar(const MatcherTables& t, int dx, int dy, int d) {
-    return {relative_direction(angle(t, dx, dy), d), dist(t, dx, dy)};
+    int ax = std::abs(dx);
+    int ay = std::abs(dy);
+    int f = 1;
+    if (ax >= kTableSide || ay >= kTableSide) {
+        f = table_scale(ax, ay);
+        ax = divide_by_scale(ax, f);
+        ay = divide_by_scale(ay, f);
+    }
+    const int b = t.angle[ax][ay];
+    int e = dx < 0 ? kHalfTurn - b : b;
+    if (dy < 0) e = kDirectionSteps - e;
+    return {relative_direction(e, d), f * t.distance[ax][ay]};
+}
+
+// False when dist(dx, dy) surely differs from d by more than slack: the scaled lookups stay
+// within 4.5 below and 1.5 above the true length, so a margin of 5 keeps every answer that
+// dist could give within slack.
+inline bool may_be_within(int dx, int dy, int d, int slack) {
+    const int squared = dx * dx + dy * dy;
+    const int above = d + slack + 5;
+    if (squared > above * above) return false;
+    const int below = d - slack - 5;
+    return below <= 0 || squared >= below * below;
 }
 
 // The similarity term of one correspondence; the differences must be below their limits.
