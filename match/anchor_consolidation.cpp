@@ -39,11 +39,6 @@ struct Voter {
     int x, y, direction;
 };
 
-// |wrap(v)| for v in -128..128.
-inline int cyclic_difference(int v) {
-    const int u = v & (kDirectionSteps - 1);
-    return std::min(u, kDirectionSteps - u);
-}
 
 }  // namespace
 
@@ -91,12 +86,12 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
                 for (int m = 0; m < nk; ++m) {
                     const Voter& bl = voters[k][m];
                     if (bl.partner == bj.partner) continue;
-                    const int dor = cyclic_difference(v.orientation - wrap(bj.direction - bl.direction));
+                    const int dor = abs_wrap(v.orientation - wrap(bj.direction - bl.direction));
                     if (dor > kOrientationTolerance) continue;
                     // Most partners lie at a distance that cannot fit: no lookup for them.
                     if (!may_be_within(bj.x - bl.x, bj.y - bl.y, v.distance, v.displacement)) continue;
                     const Polar pb = polar(tables, bj.x - bl.x, bj.y - bl.y, bj.direction);
-                    const int dp = cyclic_difference(v.relative_angle - pb.relative_angle);
+                    const int dp = abs_wrap(v.relative_angle - pb.relative_angle);
                     if (dp > v.angle_tolerance) continue;
                     const int dd = std::abs(v.distance - pb.distance);
                     if (dd <= v.displacement && dp < kAngleDifferenceLimit && dd < kDistanceDifferenceLimit) {

@@ -158,11 +158,6 @@ void record_candidate(CandidateList& list, const PairCandidate& candidate) {
 
 namespace {
 
-// |wrap(v)| for v in -128..128, without branches.
-inline int cyclic_difference(int v) {
-    const int u = v & (kDirectionSteps - 1);
-    return std::min(u, kDirectionSteps - u);
-}
 
 struct SearchWindow {
     int gx;
@@ -219,8 +214,8 @@ void mark_answers(const SlotTolerance& st, int k,
         // Branch-free: the tests pass or fail at random, so a mask is cheaper than a jump.
         for (int e = index.start[base + lo]; e < end; ++e) {
             const SlotEntry& se = index.entry[e];
-            const int dor = cyclic_difference(st.orientation - se.relative_orientation);
-            const int dp = cyclic_difference(st.direction - se.relative_direction);
+            const int dor = abs_wrap(st.orientation - se.relative_orientation);
+            const int dp = abs_wrap(st.direction - se.relative_direction);
             const int pass = (dor <= st.orientation_tolerance) & (dp <= direction_limit);
             answered[se.minutia] = static_cast<std::uint8_t>(answered[se.minutia] | (bit & -pass));
         }

@@ -28,9 +28,8 @@ inline constexpr int kNeighbourMaxDistance = 220;
 // any record lies in a window of 1024 entries starting at max(0, centre - 512). The index keeps
 // that window only and answers positions outside it as the full index would (below: the
 // window's first entry, above: 0), so every centre is served and centres up to 512 use the
-// plain index of 2 x centre entries.
+// plain index of 2 x centre entries. A centre of 0 gets one entry: every minutia is visited.
 inline constexpr int kXIndexWindow = 1024;
-inline constexpr int kMaxMagnitude = 511;
 
 struct IndexRange {
     int first;

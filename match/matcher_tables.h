@@ -66,6 +66,12 @@ constexpr int wrap(int v) {
     return v;
 }
 
+// |wrap(v)|, without branches: it depends only on v modulo 128.
+constexpr int abs_wrap(int v) {
+    const int u = v & (kDirectionSteps - 1);
+    return u < kDirectionSteps - u ? u : kDirectionSteps - u;
+}
+
 // Scale factor that brings both magnitudes below the table side (1 when they already are).
 inline int table_scale(int ax, int ay) {
     if (ax < kTableSide && ay < kTableSide) return 1;

@@ -88,6 +88,7 @@ TEST(MatcherGeometry, WrapAndScaledLookups) {
                              WrapCase{65, -63}, WrapCase{128, 0}, WrapCase{-128, 0}}) {
         EXPECT_EQ(wrap(c.v), c.w) << c.v;
     }
+    for (int v = -128; v <= 128; ++v) EXPECT_EQ(abs_wrap(v), std::abs(wrap(v))) << v;
     struct Case {
         int dx, dy, dist;
     };
