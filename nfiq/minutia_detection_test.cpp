@@ -64,6 +64,28 @@ TEST(DetectMinutiae, FindsTheEndOfARidgeAndOfAValley) {
     }
 }
 
+TEST(DetectMinutiae, PixelsOfTheOverlappingLastColumnTakeItsBlock) {
+    // 45 pixels wide: the last of 6 block columns starts at x = 37 and overlaps the fifth. The
+    // ending at x = 38 lies in both; detection takes the value of the last column, which is
+    // painted over the fifth.
+    std::vector<std::string> rows(40, std::string(45, '.'));
+    for (int y : {10, 11, 12, 28, 29, 30}) rows[y] = std::string(45, '#');
+    for (int y : {19, 20, 21}) rows[y].replace(0, 39, std::string(39, '#'));
+    BlockMap direction(6, 5, 8);
+    for (int by = 0; by < 5; ++by) direction.at(4, by) = kInvalidDirection;
+    BinaryImage image = test::binary_from_rows(rows);
+    const MinutiaList found = detect_minutiae(image, direction, BlockMap(6, 5, 0));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].x, 38);
+
+    for (int by = 0; by < 5; ++by) {
+        direction.at(4, by) = 8;
+        direction.at(5, by) = kInvalidDirection;
+    }
+    image = test::binary_from_rows(rows);
+    EXPECT_TRUE(detect_minutiae(image, direction, BlockMap(6, 5, 0)).empty());
+}
+
 TEST(DetectMinutiae, NothingInBlocksWithoutDirection) {
     BinaryImage image = ending_fixture(true);
     const BlockMap invalid(5, 5, kInvalidDirection), no_curvature(5, 5, 0);

@@ -65,5 +65,24 @@ TEST(AssignReliabilities, ScaledByTheQualityOfTheBlock) {
     }
 }
 
+TEST(AssignReliabilities, TheOverlappingLastBlockColumnAndRowCount) {
+    // 61 x 61: the last block column and row start at 53 and overlap the seventh. Pixel 54
+    // belongs to the last one, pixel 52 to the seventh.
+    std::vector<std::uint8_t> pixels(61 * 61, 127);
+    BlockMap quality(8, 8, 1);
+    for (int i = 0; i < 8; ++i) {
+        quality.at(7, i) = 0;
+        quality.at(i, 7) = 0;
+    }
+    MinutiaList list(3);
+    list[0].x = 54, list[0].y = 30;
+    list[1].x = 52, list[1].y = 30;
+    list[2].x = 30, list[2].y = 54;
+    assign_reliabilities(list, pixels.data(), 61, 61, 500, quality);
+    EXPECT_EQ(list[0].reliability, 0.01);
+    EXPECT_EQ(list[1].reliability, 0.05);
+    EXPECT_EQ(list[2].reliability, 0.01);
+}
+
 }  // namespace
 }  // namespace nfiq
