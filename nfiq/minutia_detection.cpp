@@ -151,7 +151,10 @@ MinutiaList detect_minutiae(BinaryImage& image, const BlockMap& direction,
     CandidateList list(image.width, image.height);
     const int w = image.width, h = image.height;
     for (int y = 0; y + 1 < h; ++y) {
-        const auto pair_at = [&](int x) { return pair_code(image.at(x, y), image.at(x, y + 1)); };
+        // Rows are read through pointers: loop fills change pixels, never the buffer.
+        const std::uint8_t* upper = &image.pixels[static_cast<std::size_t>(y) * w];
+        const std::uint8_t* lower = upper + w;
+        const auto pair_at = [upper, lower](int x) { return pair_code(upper[x], lower[x]); };
         scan_line(w, pair_at, [&](int pattern, int t2, int t3) {
             const int x = (t2 + t3) >> 1;
             Minutia m;
@@ -165,7 +168,11 @@ MinutiaList detect_minutiae(BinaryImage& image, const BlockMap& direction,
         });
     }
     for (int x = 0; x + 1 < w; ++x) {
-        const auto pair_at = [&](int y) { return pair_code(image.at(x, y), image.at(x + 1, y)); };
+        const std::uint8_t* left = &image.pixels[static_cast<std::size_t>(x)];
+        const auto pair_at = [left, w](int y) {
+            const std::uint8_t* p = left + static_cast<std::ptrdiff_t>(y) * w;
+            return pair_code(p[0], p[1]);
+        };
         scan_line(h, pair_at, [&](int pattern, int t2, int t3) {
             const int y = (t2 + t3) >> 1;
             Minutia m;

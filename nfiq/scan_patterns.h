@@ -57,7 +57,13 @@ void scan_line(int length, PairAt&& pair_at, OnMatch&& on_match) {
     const auto& masks = scan_detail::kMasks;
     int t = 0;
     while (t < length) {
-        const std::uint16_t first = masks.first[pair_at(t)];
+        const int first_pair = pair_at(t);
+        if (first_pair == pair_code(0, 0) || first_pair == pair_code(1, 1)) {
+            // No pattern has a uniform 2nd pair, so a run of one uniform pair is examined as 1st
+            // pairs one after the other: only its last position matters.
+            while (t + 1 < length && pair_at(t + 1) == first_pair) ++t;
+        }
+        const std::uint16_t first = masks.first[first_pair];
         if (first == 0) {
             ++t;
             continue;
