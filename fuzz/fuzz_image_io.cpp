@@ -18,8 +18,9 @@ void check(const images::GreyImage& image) {
         require(image.bytes.size() ==
                 static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
         const images::GreyImage platen = images::place_on_platen(image);
-        require(platen.ok() && platen.bytes.size() == static_cast<std::size_t>(images::kPlatenSide) *
-                                                          images::kPlatenSide);
+        require(platen.ok() &&
+                platen.bytes.size() ==
+                    static_cast<std::size_t>(images::kPlatenSide) * images::kPlatenSide);
     } else {
         require(!image.error.empty() && image.width == 0 && image.height == 0 &&
                 image.bytes.empty());

@@ -1,12 +1,15 @@
 // Arbitrary bytes as two template records for the exported matching functions. Each record is
 // a heap block of exactly 400 bytes (short inputs padded with zeros), so that any read beyond
-// a record is caught; the answers are checked against what the header promises.
+// a record is caught. The answers are checked against what the header promises, and the
+// verifications against the comparisons they are made of: a matcher whose result depended on
+// an earlier call (state left in its working memory, say) would fail that check.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "match/ziz.h"
+#include "match/ziz_rules.h"
 
 namespace {
 
@@ -19,7 +22,8 @@ bool compare_code(std::int32_t rc) {
            rc == ZIZ_FEW_B || rc == ZIZ_NO_MATCH || rc == ZIZ_MANY_B;
 }
 
-void compare_checked(const unsigned char* a, const unsigned char* b) {
+// The score of one comparison (0 when it failed), after checking its answer's shape.
+std::int32_t compare_checked(const unsigned char* a, const unsigned char* b) {
     std::int32_t score = -1;
     std::int32_t paired = -1;
     const std::int32_t rc = ZIZ_CompareTwo(a, b, &score, &paired);
@@ -28,6 +32,11 @@ void compare_checked(const unsigned char* a, const unsigned char* b) {
         require(score >= 0 && score <= 9999 && paired >= 4 && paired <= 92);
     else
         require(score == 0 && paired == 0);
+    return score;
+}
+
+bool passes(std::int32_t score, std::int32_t level) {
+    return score > 0 && score > match::ziz::kSecurityThresholds[level];
 }
 
 }  // namespace
@@ -45,14 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         size > 2 * ZIZ_TEMPLATE_SIZE ? static_cast<std::int8_t>(data[2 * ZIZ_TEMPLATE_SIZE]) : 5;
     const bool level_valid = level >= ZIZ_MIN_LEVEL && level <= ZIZ_MAX_LEVEL;
 
-    compare_checked(a.get(), b.get());
-    compare_checked(b.get(), a.get());
+    const std::int32_t ab = compare_checked(a.get(), b.get());
+    const std::int32_t ba = compare_checked(b.get(), a.get());
+    const std::int32_t bb = compare_checked(b.get(), b.get());
 
     const std::int32_t one_to_one = ZIZ_VerifyOne2One(a.get(), b.get(), level);
-    require(level_valid ? one_to_one == ZIZ_OK || one_to_one == ZIZ_NO_MATCH_AT_LEVEL
-                        : one_to_one == ZIZ_BAD_LEVEL);
+    if (!level_valid)
+        require(one_to_one == ZIZ_BAD_LEVEL);
+    else
+        require(one_to_one ==
+                (passes(ab, level) && passes(ba, level) ? ZIZ_OK : ZIZ_NO_MATCH_AT_LEVEL));
+    // Probe b against enrolled a (either direction) and enrolled b (itself).
     const std::int32_t verify = ZIZ_Verify(a.get(), b.get(), b.get(), level);
-    require(level_valid ? verify == ZIZ_OK || verify == ZIZ_NO_MATCH : verify == ZIZ_BAD_LEVEL);
+    if (!level_valid)
+        require(verify == ZIZ_BAD_LEVEL);
+    else
+        require(verify ==
+                (passes(ab > ba ? ab : ba, level) || passes(bb, level) ? ZIZ_OK : ZIZ_NO_MATCH));
     const std::int32_t fake = ZIZ_FakeTest(a.get(), b.get());
     require(fake == ZIZ_OK || fake == ZIZ_FAKE_SUSPECTED);
     require(ZIZ_GetMinVersion(a.get()) == a[20] * 256 + a[21]);
