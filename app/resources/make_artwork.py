@@ -131,7 +131,7 @@ def banner():
   {fingerprint(38, 32, 22, "#a8dadc", 2.2)}
   <text x="76" y="36" font-family="DejaVu Sans, Arial, sans-serif" font-size="24" font-weight="bold" fill="#ffffff">TavolaF Test</text>
   <text x="78" y="52" font-family="DejaVu Sans, Arial, sans-serif" font-size="11" fill="#cfe3ee">Ten-print scanner test station</text>
-  <text x="{w - 16}" y="36" font-family="DejaVu Sans, Arial, sans-serif" font-size="13" fill="#cfe3ee" text-anchor="end">OMRA07 · capture · NFIQ · verify</text>
+  <text x="{w - 16}" y="22" font-family="DejaVu Sans, Arial, sans-serif" font-size="13" fill="#cfe3ee" text-anchor="end">OMRA07 · capture · NFIQ · verify</text>
 </svg>
 '''
 
