@@ -33,6 +33,9 @@ ViewFrom view_from(const MatcherTables& tables, const DecodedMinutia& from,
 
 namespace {
 
+// The scaled lookups stay within 4.5 below and 1.5 above the true length of a vector.
+constexpr int kScaledSlack = 5;
+
 // A candidate that takes part in the vote, with its partner's geometry at hand.
 struct Voter {
     int partner;
@@ -79,22 +82,43 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
                 std::abs(mi.y - mk.y) > kNeighbourhoodRadius) {
                 continue;
             }
-            const ViewFrom v = view_from(tables, mi, mk, kAnchorDistanceCap);
+            // The distance, its tolerance and the orientation decide most pairs of candidates;
+            // the relative angle is looked up only for the first pair that passes them. Within
+            // 150 on each axis the distance stays below the cap of 720.
+            const int dxa = mi.x - mk.x;
+            const int dya = mi.y - mk.y;
+            const int da = dist(tables, dxa, dya);
+            const int t = std::min(tolerance(tables, da), kSupportDisplacementCap);
+            const int oa = wrap(mi.direction - mk.direction);
+            const int above = da + t + kScaledSlack;
+            const int below = da - t - kScaledSlack;
+            const int above_squared = above * above;
+            const int below_squared = below > 0 ? below * below : 0;
+            int ra = -1;
+            int angle_tolerance = 0;
             for (int c = 0; c < ni; ++c) {
                 const Voter& bj = voters[i][c];
                 int contribution = 0;
                 for (int m = 0; m < nk; ++m) {
                     const Voter& bl = voters[k][m];
-                    if (bl.partner == bj.partner) continue;
-                    const int dor = abs_wrap(v.orientation - wrap(bj.direction - bl.direction));
-                    if (dor > kOrientationTolerance) continue;
-                    // Most partners lie at a distance that cannot fit: no lookup for them.
-                    if (!may_be_within(bj.x - bl.x, bj.y - bl.y, v.distance, v.displacement)) continue;
-                    const Polar pb = polar(tables, bj.x - bl.x, bj.y - bl.y, bj.direction);
-                    const int dp = abs_wrap(v.relative_angle - pb.relative_angle);
-                    if (dp > v.angle_tolerance) continue;
-                    const int dd = std::abs(v.distance - pb.distance);
-                    if (dd <= v.displacement && dp < kAngleDifferenceLimit && dd < kDistanceDifferenceLimit) {
+                    const int bdx = bj.x - bl.x;
+                    const int bdy = bj.y - bl.y;
+                    const int squared = bdx * bdx + bdy * bdy;
+                    const int dor = abs_wrap(oa - wrap(bj.direction - bl.direction));
+                    // Branch-free: the orientation and the length of the B vector (which the
+                    // scaled lookup keeps within 5 of the true one) rule out most pairs.
+                    const int plausible = (bl.partner != bj.partner) & (dor <= kOrientationTolerance) &
+                                          (squared <= above_squared) & (squared >= below_squared);
+                    if (!plausible) continue;
+                    if (ra < 0) {
+                        ra = polar(tables, dxa, dya, mi.direction).relative_angle;
+                        angle_tolerance = angle_entry(tables, da, t);
+                    }
+                    const Polar pb = polar(tables, bdx, bdy, bj.direction);
+                    const int dp = abs_wrap(ra - pb.relative_angle);
+                    if (dp > angle_tolerance) continue;
+                    const int dd = std::abs(da - pb.distance);
+                    if (dd <= t && dp < kAngleDifferenceLimit && dd < kDistanceDifferenceLimit) {
                         contribution = std::max(contribution, similarity_term(tables, dp, dor, dd));
                     }
                 }

@@ -14,6 +14,8 @@ constexpr int kSurelyBeyondSquared = (kNeighbourMaxDistance + kScaledShortfall) 
 // Squared distances grouped in bands of 1024 for finding a bound on the eighth nearest.
 constexpr int kSquaredBandShift = 10;
 constexpr int kSquaredBands = (kSurelyBeyondSquared >> kSquaredBandShift) + 1;
+// The first, narrow x window of the neighbour search.
+constexpr int kNarrowReach = 100;
 }
 
 std::int32_t decode_template(const std::uint8_t* record, DecodedTemplate& t) {
@@ -70,7 +72,67 @@ void build_x_index(DecodedTemplate& t) {
     }
 }
 
+namespace {
+
+// Minutiae j != i within reach_x of minutia i on the x axis (and within the neighbour window),
+// in ascending index, with their squared distances. Most minutiae fail: no jumps here.
+// Within the window the table distance is at most 4.4 below the true one (kScaledShortfall),
+// so a true distance above 225 is beyond 220 without a lookup.
+int gather_near(const DecodedTemplate& t, int i, int reach_x, std::uint8_t* near, int* squared) {
+    const DecodedMinutia& mi = t.minutiae[i];
+    const IndexRange r = t.x_index.range(mi.x - reach_x, mi.x + reach_x);
+    const int first = std::max(r.first, 0);
+    const int last = std::min(r.last, t.count - 1);
+    int count = 0;
+    for (int j = first; j <= last; ++j) {
+        const int dx = t.minutiae[j].x - mi.x;
+        const int dy = t.minutiae[j].y - mi.y;
+        const int sq = dx * dx + dy * dy;
+        const int inside = (j != i) & (std::abs(dx) <= std::min(reach_x, kNeighbourWindowX)) &
+                           (std::abs(dy) <= kNeighbourWindowY) & (sq <= kSurelyBeyondSquared);
+        near[count] = static_cast<std::uint8_t>(j);
+        squared[count] = sq;
+        count += inside;
+    }
+    return count;
+}
+
+// A distance T that at least eight of the gathered minutiae do not exceed (they need not be
+// the nearest eight): it bounds the distances of the eight that will be kept.
+int eighth_bound(const MatcherTables& tables, const DecodedTemplate& t, int i,
+                 const std::uint8_t* near, const int* squared, int count) {
+    std::uint8_t band_count[kSquaredBands] = {};
+    for (int c = 0; c < count; ++c) ++band_count[squared[c] >> kSquaredBandShift];
+    int band = 0;
+    for (int seen = 0; band < kSquaredBands; ++band) {
+        seen += band_count[band];
+        if (seen >= kNeighbourSlots) break;
+    }
+    const int below = (band + 1) << kSquaredBandShift;
+    const DecodedMinutia& mi = t.minutiae[i];
+    int bound = 0;
+    for (int c = 0; c < count; ++c) {
+        if (squared[c] >= below) continue;
+        const DecodedMinutia& mj = t.minutiae[near[c]];
+        bound = std::max(bound, dist(tables, mj.x - mi.x, mj.y - mi.y));
+    }
+    return bound;
+}
+
+bool descending_x(const DecodedTemplate& t) {
+    for (int i = 1; i < t.count; ++i) {
+        if (t.minutiae[i].x > t.minutiae[i - 1].x) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
+    // With the minutiae in descending x an index range holds every minutia of its x window, so
+    // a narrow window that already yields eight neighbours within T, with T + 5 inside it,
+    // holds every neighbour that can be kept. Out of order, the wide window is searched as is.
+    const bool sorted = descending_x(t);
     for (int i = 0; i < t.count; ++i) {
         const DecodedMinutia& mi = t.minutiae[i];
         NeighbourSlots& s = t.slots[i];
@@ -79,46 +141,29 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
         std::memset(s.distance, 0xFF, sizeof s.distance);
         std::memset(s.relative_orientation, 0xFF, sizeof s.relative_orientation);
         int kept = 0;
-        const IndexRange r = t.x_index.range(mi.x - kNeighbourIndexReach, mi.x + kNeighbourIndexReach);
-        const int first = std::max(r.first, 0);
-        const int last = std::min(r.last, t.count - 1);
-        // Most minutiae lie outside the window or too far: sift them out without jumps first.
-        // Within the window the table distance is at most 4.4 below the true one
-        // (kScaledShortfall), so a true distance above 225 is beyond 220 without a lookup.
         std::uint8_t near[kMaxMinutiae];
         int squared[kMaxMinutiae];
         int near_count = 0;
-        for (int j = first; j <= last; ++j) {
-            const int dx = t.minutiae[j].x - mi.x;
-            const int dy = t.minutiae[j].y - mi.y;
-            const int sq = dx * dx + dy * dy;
-            const int inside = (j != i) & (std::abs(dx) <= kNeighbourWindowX) &
-                               (std::abs(dy) <= kNeighbourWindowY) & (sq <= kSurelyBeyondSquared);
-            near[near_count] = static_cast<std::uint8_t>(j);
-            squared[near_count] = sq;
-            near_count += inside;
-        }
-        // Only the eight nearest are kept. A distance T that at least eight candidates do not
-        // exceed bounds them all; a candidate surely farther than T cannot enter and needs no
-        // lookup. Visiting the rest in index order keeps the tie rule.
+        // Only the eight nearest are kept: a candidate surely farther than the bound cannot
+        // enter and needs no lookup. Visiting the rest in index order keeps the tie rule.
         int reach_squared = kSurelyBeyondSquared;
-        if (near_count > kNeighbourSlots) {
-            std::uint8_t band_count[kSquaredBands] = {};
-            for (int c = 0; c < near_count; ++c) ++band_count[squared[c] >> kSquaredBandShift];
-            int band = 0;
-            for (int seen = 0; band < kSquaredBands; ++band) {
-                seen += band_count[band];
-                if (seen >= kNeighbourSlots) break;
+        bool narrow = false;
+        if (sorted) {
+            near_count = gather_near(t, i, kNarrowReach, near, squared);
+            if (near_count >= kNeighbourSlots) {
+                const int reach = eighth_bound(tables, t, i, near, squared, near_count) + kScaledShortfall;
+                if (reach <= kNarrowReach) {
+                    reach_squared = reach * reach;
+                    narrow = true;
+                }
             }
-            const int below = (band + 1) << kSquaredBandShift;
-            int reach = 0;
-            for (int c = 0; c < near_count; ++c) {
-                if (squared[c] >= below) continue;
-                const int j = near[c];
-                reach = std::max(reach, dist(tables, t.minutiae[j].x - mi.x, t.minutiae[j].y - mi.y));
+        }
+        if (!narrow) {
+            near_count = gather_near(t, i, kNeighbourIndexReach, near, squared);
+            if (near_count > kNeighbourSlots) {
+                const int reach = eighth_bound(tables, t, i, near, squared, near_count) + kScaledShortfall;
+                reach_squared = std::min(reach_squared, reach * reach);
             }
-            reach += kScaledShortfall;
-            reach_squared = std::min(reach_squared, reach * reach);
         }
         for (int c = 0; c < near_count; ++c) {
             if (squared[c] > reach_squared) continue;
