@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -193,6 +194,68 @@ TEST(NeighbourSlots, RelativeDirectionAndOrientation) {
         EXPECT_EQ(t->slots[self].relative_direction[0], c.relative_direction)
             << c.neighbour.x << "," << c.neighbour.y << " from " << c.self.direction;
         EXPECT_EQ(t->slots[self].relative_orientation[0], c.relative_orientation);
+    }
+}
+
+// The neighbour rule as plainly as it reads: every minutia of the index range, exact bounds,
+// insertion before the first strictly farther one.
+void plain_slots(const DecodedTemplate& t, int i, int (&index)[kNeighbourSlots], int (&distance)[kNeighbourSlots]) {
+    const MatcherTables& tables = matcher_tables();
+    int kept = 0;
+    const DecodedMinutia& mi = t.minutiae[i];
+    const IndexRange r = t.x_index.range(mi.x - 220, mi.x + 220);
+    for (int j = std::max(r.first, 0); j <= std::min(r.last, t.count - 1); ++j) {
+        const int dx = t.minutiae[j].x - mi.x, dy = t.minutiae[j].y - mi.y;
+        if (j == i || std::abs(dx) > 219 || std::abs(dy) > 319) continue;
+        const int d = dist(tables, dx, dy);
+        if (d > 220) continue;
+        int at = 0;
+        while (at < kept && distance[at] <= d) ++at;
+        if (at >= kNeighbourSlots) continue;
+        for (int k = std::min(kept, kNeighbourSlots - 1); k > at; --k) {
+            index[k] = index[k - 1];
+            distance[k] = distance[k - 1];
+        }
+        index[at] = j;
+        distance[at] = d;
+        kept = std::min(kept + 1, kNeighbourSlots);
+    }
+    for (int k = kept; k < kNeighbourSlots; ++k) index[k] = kEmptySlot;
+}
+
+TEST(NeighbourSlots, BoundedSearchEqualsThePlainRule) {
+    std::mt19937 rng(17);
+    struct Shape {
+        const char* what;
+        int count, spread, grid;  // grid > 1 puts minutiae on a coarse grid: many equal distances
+        bool sorted;
+        int centre;
+    };
+    const Shape shapes[] = {
+        {"realistic", 80, 230, 1, true, 300},     {"dense with ties", 92, 60, 10, true, 300},
+        {"sparse", 12, 400, 1, true, 300},        {"wide, scaled distances", 60, 511, 1, true, 600},
+        {"out of order", 70, 230, 1, false, 300}, {"grid ties over the range", 92, 511, 50, true, 512},
+    };
+    for (const Shape& sh : shapes) {
+        for (int trial = 0; trial < 20; ++trial) {
+            std::uniform_int_distribution<int> coord(-sh.spread, sh.spread);
+            std::vector<Point> pts;
+            for (int k = 0; k < sh.count; ++k) {
+                pts.push_back({coord(rng) / sh.grid * sh.grid, coord(rng) / sh.grid * sh.grid, static_cast<int>(rng() % 128)});
+            }
+            if (sh.sorted) std::stable_sort(pts.begin(), pts.end(), [](const Point& a, const Point& b) { return a.x > b.x; });
+            auto t = decoded(pts, sh.centre);
+            for (int i = 0; i < t->count; ++i) {
+                int index[kNeighbourSlots], distance[kNeighbourSlots];
+                plain_slots(*t, i, index, distance);
+                for (int k = 0; k < kNeighbourSlots; ++k) {
+                    ASSERT_EQ(t->slots[i].index[k], index[k]) << sh.what << " trial " << trial << " minutia " << i << " slot " << k;
+                    if (index[k] != kEmptySlot) {
+                        ASSERT_EQ(t->slots[i].distance[k], distance[k]);
+                    }
+                }
+            }
+        }
     }
 }
 
