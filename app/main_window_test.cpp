@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "controls/bitmap_button.h"
 #include "controls/colour_label.h"
 #include "controls/gradient_progress_bar.h"
+#include "controls/save_image_as.h"
 #include "controls/station_dialogs.h"
 
 namespace app {
@@ -166,6 +169,53 @@ TEST_F(Station, ClosingDuringACaptureEndsItFirst) {
     window.reset();  // abandons, waits for the worker, then unloads
     EXPECT_FALSE(sensor.inCapture);
     EXPECT_EQ(sensor.unloadsDuringCapture, 0);
+}
+
+TEST(SaveFlow, CancelWriteAndFailureAreTold) {
+    ScriptedDialogs dialogs;
+    std::vector<std::uint8_t> image(images::kImageBytes, 77);
+    EXPECT_TRUE(controls::SaveImageAs(nullptr, image.data(), 600, 600, dialogs).isEmpty());
+    EXPECT_EQ(dialogs.shown, QStringList{"Cancel."});
+
+    QTemporaryDir dir;
+    dialogs.shown.clear();
+    dialogs.savePath = dir.filePath("print.txt");
+    EXPECT_EQ(controls::SaveImageAs(nullptr, image.data(), 600, 600, dialogs),
+              dir.filePath("print.bmp"));
+    EXPECT_EQ(QFileInfo(dir.filePath("print.bmp")).size(), 54 + 600 * 1800);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    dialogs.savePath = dir.filePath("missing/print.raw");
+    EXPECT_TRUE(controls::SaveImageAs(nullptr, image.data(), 600, 600, dialogs).isEmpty());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains(dir.filePath("missing/print.raw")));
+    EXPECT_TRUE(dialogs.shown[0].contains("No such file or directory"));
+}
+
+// The station as it starts: on the virtual scanner library built beside the tests.
+TEST(StationOnVirtualScanner, CaptureShowsStatusLogAndThePanel) {
+    qputenv("TVSENS_VIRTUAL_FRAME_MS", "2");
+    ScriptedDialogs dialogs;
+    MainWindow window(dialogs);
+    window.show();
+    capture::ScanPage& scan = *window.scanPage();
+    QTest::mouseClick(scan.findButton(), Qt::LeftButton);
+    ASSERT_EQ(scan.scannerList()->currentText(), "OMRA07 (ID:00)");
+    EXPECT_TRUE(window.virtualScannerButton()->isVisible());
+    QTest::mouseClick(scan.initButton(), Qt::LeftButton);
+    QTest::mouseClick(scan.fingerButton(images::LeftMiddle), Qt::LeftButton);
+    QTest::mouseClick(scan.previewButton(), Qt::LeftButton);
+    QElapsedTimer timer;
+    timer.start();
+    while (!scan.logic().captureIdle() && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    ASSERT_GT(scan.logList()->count(), 0);
+    EXPECT_EQ(scan.logList()->item(scan.logList()->count() - 1)->text(), "Success");
+    EXPECT_EQ(scan.statusLine()->text(), "Success");
+    const std::uint8_t* stored = window.store().flatImages(images::LeftMiddle);
+    EXPECT_LT(*std::min_element(stored, stored + images::kImageBytes), 128);
+    qunsetenv("TVSENS_VIRTUAL_FRAME_MS");
 }
 
 }  // namespace
