@@ -19,9 +19,10 @@ bool fits(std::span<const std::uint8_t> record) {
     return record.size() >= static_cast<std::size_t>(record_size(layout_of(record)));
 }
 
-// Entries a layout can hold with every byte belonging to one field only.
+// Entries a layout holds with the feature vector behind them and every byte belonging to one
+// field only.
 int entry_room(Layout layout) {
-    return layout == Layout::Compact ? kCompactBodyEntries : kStandardCapacity;
+    return layout == Layout::Compact ? kCompactEntryRoom : kStandardCapacity;
 }
 
 }  // namespace
@@ -75,8 +76,8 @@ void TemplateAssembly::AddFeatureVector(std::span<std::uint8_t> record) {
     normalise_histogram(bins);
     const auto vector = project_histogram(bins);
     TemplateWriter writer(record, layout);
-    // In the compact layout a vector behind more than 44 entries would pass the record's end:
-    // it is left out and its flag bit stays clear, so no reader takes entries for a vector.
+    // A record whose count claims more entries than leave room for the vector (not one that
+    // AddMinutiae wrote) gets no vector, and its flag bit stays clear.
     if (writer.write_feature_vector(vector)) writer.set_flags(kFlagFeatureVector);
 }
 

@@ -9,9 +9,11 @@
 // The record is passed as exactly its template-size bytes: 256 bytes select the compact
 // layout, any other size the standard 400-byte one (a shorter span is left untouched). Nothing
 // is ever written outside the record, and no byte holds two fields:
-//   - compact layout: only the 56 entries that have bytes of their own (32..255) are kept, so
-//     the header, the flags and the core block stay free; the feature vector is written only
-//     when it fits behind the entries (at most 44 of them), otherwise flag bit 2 stays clear.
+//   - compact layout: at most 44 minutiae are kept (the nearest to the centre, as always), so
+//     the entries stand at 32 + 4i and the feature vector right behind them, both inside the
+//     256 bytes, and the header's reserved, flags and core bytes stay theirs alone. The used
+//     length 80 + 4n then never exceeds the record either, and everything behind it is 0.
+//     (Room for 62 would put entries 56..61 over the header and push the vector past the end.)
 //   - standard layout: byte for byte as the format describes, at most 80 entries.
 #pragma once
 
@@ -20,11 +22,13 @@
 
 #include "template/assembly_inputs.h"
 #include "template/core_block.h"
+#include "template/finger_template.h"
 
 namespace tmpl {
 
-// Entries the compact layout can hold without overlapping its header.
-inline constexpr int kCompactBodyEntries = 56;
+// Entries the compact layout holds with the feature vector behind them: 32 + 4 x 44 + 48 = 256.
+inline constexpr int kCompactEntryRoom = (kCompactSize - kHeaderSize - kFeatureVectorSize) / kEntrySize;
+static_assert(kCompactEntryRoom == 44);
 
 class TemplateAssembly {
 public:

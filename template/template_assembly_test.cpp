@@ -136,38 +136,60 @@ TEST(CompactLayout, EveryByteHoldsOneFieldAndNothingPassesTheEnd) {
     struct Case {
         int columns, rows;  // grid of endings
         int stored;         // entries kept
-        bool vector;        // feature vector written
     };
     const Case cases[] = {
-        {10, 10, 56, false},  // 100 found: only the 56 with bytes of their own
-        {9, 7, 56, false},    // 63 found
-        {5, 9, 45, false},    // one entry too many for the vector: 32 + 180 + 48 = 260
-        {4, 11, 44, true},    // the vector ends exactly at byte 255
-        {3, 3, 9, true},
+        {10, 10, 44},  // 100 found: the 44 nearest, the vector ends exactly at byte 255
+        {9, 7, 44},    // 63 found: more than the 62 the capacity byte names
+        {5, 9, 44},    // 45 found: one too many for the vector to fit behind them
+        {4, 11, 44},
+        {3, 3, 9},
     };
     for (const Case& c : cases) {
         SkeletonFixture f(260, 260);
         grid_of_endings(f, c.columns, c.rows);
         const Assembled a = assemble(f, kCompactSize, kCompactCapacity, true);
         const std::uint8_t* rec = a.buffer.data();
-        SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows << " endings");
+        SCOPED_TRACE(::testing::Message() << c.columns << " x " << c.rows << " endings");
         EXPECT_TRUE(std::all_of(a.buffer.begin() + kCompactSize, a.buffer.end(),
                                 [](std::uint8_t b) { return b == kGuardByte; }))
             << "written beyond the 256 bytes";
         EXPECT_EQ(minutiae_count(rec), c.stored);
         EXPECT_EQ(capacity_byte(rec), kCompactCapacity);
+        EXPECT_LE(used_length(c.stored), kCompactSize);
         // Entries: from byte 32 only, untouched by the later steps.
         for (int i = 0; i < c.stored * 4; ++i)
             ASSERT_EQ(rec[32 + i], a.after_minutiae[32 + i]) << "entry byte " << i << " overwritten";
-        // Header: the reserved bytes stay 0, the flags byte holds only flags.
+        // Header: the reserved bytes stay 0, the flags byte holds only flags, and the vector
+        // stands right behind the entries.
         for (int i = 0; i < 4; ++i) EXPECT_EQ(rec[i], 0) << "reserved byte " << i;
-        EXPECT_EQ(flags(rec), kFlagMinutiae | kFlagCoreBlock | (c.vector ? kFlagFeatureVector : 0));
+        EXPECT_EQ(flags(rec), kFlagMinutiae | kFlagCoreBlock | kFlagFeatureVector);
         EXPECT_EQ(rec[kOffsetQuality], 200);
-        const int vector_at = 32 + 4 * c.stored;
-        if (!c.vector) {
-            for (int i = vector_at; i < kCompactSize; ++i)
-                ASSERT_EQ(rec[i], 0) << "byte " << i << " behind the entries";
-        }
+        std::vector<Minutia> m;
+        for (int i = 0; i < c.stored; ++i) m.push_back(unpack_entry(rec + 32 + 4 * i));
+        PairHistogram bins = pair_histogram(m);
+        normalise_histogram(bins);
+        const auto vector = project_histogram(bins);
+        EXPECT_TRUE(std::equal(vector.begin(), vector.end(), rec + 32 + 4 * c.stored));
+        for (int i = used_length(c.stored); i < kCompactSize; ++i) ASSERT_EQ(rec[i], 0) << i;
+    }
+}
+
+TEST(AddFeatureVector, CountWithoutRoomForTheVectorGetsNone) {
+    // Records not written by AddMinutiae: the count byte claims more entries than leave room.
+    struct Case {
+        int size, count;
+    };
+    for (const Case c : {Case{kCompactSize, 45}, Case{kCompactSize, 62}, Case{kStandardSize, 81},
+                         Case{kStandardSize, 255}}) {
+        std::vector<std::uint8_t> buffer(c.size + 16, kGuardByte);
+        std::span<std::uint8_t> record(buffer.data(), c.size);
+        std::fill(record.begin(), record.end(), 0x11);
+        record[kOffsetCount] = static_cast<std::uint8_t>(c.count);
+        record[kOffsetFlags] = kFlagMinutiae;
+        const std::vector<std::uint8_t> before(record.begin(), record.end());
+        TemplateAssembly::AddFeatureVector(record);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), record.begin())) << c.size << " " << c.count;
+        EXPECT_TRUE(std::all_of(buffer.begin() + c.size, buffer.end(), [](std::uint8_t b) { return b == kGuardByte; }));
     }
 }
 
@@ -181,7 +203,7 @@ TEST(StandardLayout, VectorStandsBehindTheEntriesAndTheRestIsZero) {
         const Assembled a = assemble(f, kStandardSize, kStandardCapacity, false);
         const std::uint8_t* rec = a.buffer.data();
         const int n = c.columns * c.rows;
-        SCOPED_TRACE(testing::Message() << n << " minutiae");
+        SCOPED_TRACE(::testing::Message() << n << " minutiae");
         EXPECT_EQ(minutiae_count(rec), n);
         EXPECT_EQ(flags(rec), kFlagMinutiae | kFlagFeatureVector);
         EXPECT_EQ(used_length(n), c.vector_at + 48);
@@ -268,7 +290,7 @@ TEST(DamagedInputs, StayInsideTheirBuffersAndLeaveTheSkeletonAlone) {
         TemplateAssembly::AddFeatureVector(record);
 
         const int n = minutiae_count(record.data());
-        ASSERT_LE(n, size == kCompactSize ? kCompactBodyEntries : kStandardCapacity);
+        ASSERT_LE(n, size == kCompactSize ? kCompactEntryRoom : kStandardCapacity);
         const Layout layout = size == kCompactSize ? Layout::Compact : Layout::Standard;
         for (int i = 1; i < n; ++i)
             ASSERT_GE(unpack_entry(record.data() + entry_offset(layout, i - 1)).x,

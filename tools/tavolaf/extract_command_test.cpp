@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/extractor_session.h"
 #include "images/grey_image_io.h"
 #include "images/image_files.h"
 #include "template/finger_template.h"
@@ -212,6 +214,35 @@ TEST_F(ExtractCommand, TwoImagesWithOneTemplateNameDoNotOverwriteEachOther) {
     ASSERT_EQ(lines(r.out).size(), 1u);
     expect_line_matches_template(lines(r.out)[0], pgm, dir_ / "same.tpl", 200, 200);
     EXPECT_NE(r.err.find("same.png"), std::string::npos) << r.err;
+}
+
+// On a real print the command writes exactly the record the extractor gives for the image,
+// and reports its core.
+TEST_F(ExtractCommand, WritesTheExtractorsRecordForARealPrint) {
+    const fs::path image = fs::path(TVF_SHARED_DATA_DIR) / "data" / "FVC2002_DB1_B" / "101_1.600.raw";
+    if (!fs::exists(image)) GTEST_SKIP() << "real fingerprint images missing: " << image;
+    const images::GreyImage grey = images::read_raw_grey_image(image, 600, 600);
+    ASSERT_TRUE(grey.ok()) << grey.error;
+    extract::ExtractorSession session;
+    ASSERT_EQ(session.Init(600, 600, 500, 400), 0);
+    tmpl::FingerTemplate expected{};
+    std::int32_t length = 0;
+    const int rc = session.Extract(grey.bytes, expected, length, 0);
+    ASSERT_TRUE(rc == 0 || rc == 107) << rc;
+    const extract::CorePoint core = session.core();
+
+    const CommandRun r = run({image.string(), "--size", "600x600", "-o", dir_.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 1u);
+    const std::vector<std::string> f = fields(out[0]);
+    ASSERT_EQ(f.size(), 5u);
+    EXPECT_EQ(f[1], std::to_string(rc));
+    EXPECT_EQ(f[3], core.found() ? std::to_string(core.x) + "," + std::to_string(core.y) : "-");
+    EXPECT_EQ(f[4], std::to_string(length));
+    const std::string written = read_text(dir_ / "101_1.600.tpl");
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const std::uint8_t*>(written.data())));
 }
 
 TEST_F(ExtractCommand, Help) {
