@@ -28,10 +28,18 @@ struct Taps {
     int threshold = 0;
 };
 
-std::uint8_t filtered_pixel(const std::uint8_t* p, const Taps& t) {
-    int sum = 0;
-    for (int i = 0; i < t.count; ++i) sum += t.weight[i] * p[t.offset[i]];
-    return sum < t.threshold ? kRidge : kNotRidge;
+constexpr int kNoKernel = -1;
+
+// Filters the run of pixels src[0 .. n - 1] that share one kernel: tap by tap over the whole run,
+// so the inner loop reads consecutive pixels (and vectorises).
+void filter_run(const std::uint8_t* src, int n, const Taps& t, int* acc, std::uint8_t* out) {
+    std::fill_n(acc, n, 0);
+    for (int i = 0; i < t.count; ++i) {
+        const std::uint8_t* p = src + t.offset[i];
+        const int w = t.weight[i];
+        for (int x = 0; x < n; ++x) acc[x] += w * p[x];
+    }
+    for (int x = 0; x < n; ++x) out[x] = acc[x] < t.threshold ? kRidge : kNotRidge;
 }
 
 void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
@@ -66,6 +74,8 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
 
     const int y_last = h - kMargin - 1;
     const int x_last = w - kMargin - 1;
+    std::vector<int> kernel_of(static_cast<std::size_t>(w));
+    std::vector<int> acc(static_cast<std::size_t>(w));
     for (int y = kMargin; y <= y_last; ++y) {
         std::uint8_t* out = out_row(y);
         const std::uint8_t* src = img.row(y);
@@ -73,12 +83,22 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
         const std::uint8_t* period_row = period_map.row(y / 8);
         for (int x = kMargin; x <= x_last; ++x) {
             const int o = orient_row[x / 2];
-            if (o > kNoOrientationAbove) {
-                out[x] = kNotRidge;
-                continue;
+            kernel_of[x] = o > kNoOrientationAbove
+                               ? kNoKernel
+                               : ridge_bank_for_period(period_row[x / 8]) * kDirectionClasses +
+                                     direction_class_of_orientation(o);
+        }
+        for (int x = kMargin; x <= x_last;) {
+            int end = x + 1;
+            while (end <= x_last && kernel_of[end] == kernel_of[x]) ++end;
+            if (kernel_of[x] == kNoKernel) {
+                std::fill(out + x, out + end, kNotRidge);
+            } else {
+                const Taps& t =
+                    taps[kernel_of[x] / kDirectionClasses][kernel_of[x] % kDirectionClasses];
+                filter_run(src + x, end - x, t, acc.data(), out + x);
             }
-            const int bank = ridge_bank_for_period(period_row[x / 8]);
-            out[x] = filtered_pixel(src + x, taps[bank][direction_class_of_orientation(o)]);
+            x = end;
         }
         if (y - kWriteBackLag >= kMargin) write_back(y - kWriteBackLag);
     }

@@ -1,6 +1,7 @@
 #include "extract/thinning.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace extract {
 namespace {
@@ -28,35 +29,34 @@ struct Neighbours {
     std::ptrdiff_t l, r, u, d, ul, ur, dl, dr;
 };
 
-int peel_pass(MutableByteView img, const Neighbours& nb, Standing st) {
-    const int x_end = img.width - kMargin;
-    const int y_end = img.height - kMargin;
+// Examines the listed pixels (the object pixels at the start of the iteration, in raster order)
+// that are still object; only object pixels are ever examined, so walking this list is the
+// raster pass over the working rectangle without visiting the background and peeled pixels.
+int peel_pass(std::uint8_t* base, const std::vector<std::int32_t>& objects, const Neighbours& nb,
+              Standing st) {
     int peeled = 0;
     const auto keep_value = static_cast<std::uint8_t>(st.n);
     const auto peel_value = static_cast<std::uint8_t>(st.limit);
-    for (int y = kMargin; y < y_end; ++y) {
-        std::uint8_t* p = img.row(y);
-        for (int x = kMargin; x < x_end; ++x) {
-            if (!st.object(p[x])) continue;
-            const std::uint8_t* q = p + x;
-            auto obj = [&](std::ptrdiff_t off) { return st.object(q[off]); };
-            auto out = [&](std::ptrdiff_t off) { return st.outside(q[off]); };
-            if (out(nb.l)) {
-                const bool keep = !obj(nb.r) ||
-                                  (!obj(nb.ur) && !obj(nb.u) && !obj(nb.d) && !obj(nb.dr)) ||
-                                  (!obj(nb.u) && !out(nb.ul)) || (!obj(nb.d) && !out(nb.dl));
-                if (keep) {
-                    p[x] = keep_value;
-                } else {
-                    p[x] = peel_value;
-                    ++peeled;
-                }
-            } else if (out(nb.r) && obj(nb.l)) {
-                const bool has_side = obj(nb.dl) || obj(nb.d) || obj(nb.u) || obj(nb.ul);
-                if (has_side && (obj(nb.d) || out(nb.dr)) && (obj(nb.u) || out(nb.ur))) {
-                    p[x] = peel_value;
-                    ++peeled;
-                }
+    for (const std::int32_t at : objects) {
+        std::uint8_t* q = base + at;
+        if (!st.object(*q)) continue;
+        auto obj = [&](std::ptrdiff_t off) { return st.object(q[off]); };
+        auto out = [&](std::ptrdiff_t off) { return st.outside(q[off]); };
+        if (out(nb.l)) {
+            const bool keep = !obj(nb.r) ||
+                              (!obj(nb.ur) && !obj(nb.u) && !obj(nb.d) && !obj(nb.dr)) ||
+                              (!obj(nb.u) && !out(nb.ul)) || (!obj(nb.d) && !out(nb.dl));
+            if (keep) {
+                *q = keep_value;
+            } else {
+                *q = peel_value;
+                ++peeled;
+            }
+        } else if (out(nb.r) && obj(nb.l)) {
+            const bool has_side = obj(nb.dl) || obj(nb.d) || obj(nb.u) || obj(nb.ul);
+            if (has_side && (obj(nb.d) || out(nb.dr)) && (obj(nb.u) || out(nb.ur))) {
+                *q = peel_value;
+                ++peeled;
             }
         }
     }
@@ -109,6 +109,23 @@ void thin_ridges(MutableByteView img) {
     // DL -> UL.
     const Neighbours second{-s, s, 1, -1, -s + 1, s + 1, -s - 1, s - 1};
 
+    // The object pixels of the working rectangle, in raster order; peeled ones leave the list
+    // after each iteration, kept ones stay (they are object again in the next).
+    const int x_end = img.width - kMargin;
+    const int y_end = img.height - kMargin;
+    std::size_t ridge_pixels = 0;
+    for (int y = kMargin; y < y_end; ++y) {
+        const std::uint8_t* row = img.row(y);
+        for (int x = kMargin; x < x_end; ++x) ridge_pixels += row[x] == kRidge;
+    }
+    std::vector<std::int32_t> objects(ridge_pixels);
+    std::int32_t* next = objects.data();
+    for (int y = kMargin; y < y_end; ++y) {
+        const std::uint8_t* row = img.row(y);
+        for (int x = kMargin; x < x_end; ++x)
+            if (row[x] == kRidge) *next++ = y * static_cast<std::int32_t>(s) + x;
+    }
+
     int n = 1;
     for (;;) {
         if (n > kIterationsPerEpoch) {
@@ -116,15 +133,17 @@ void thin_ridges(MutableByteView img) {
             n = 1;
         }
         const Standing st{n, kNotRidge - n};
-        int peeled = peel_pass(img, first, st);
-        peeled += peel_pass(img, second, st);
+        int peeled = peel_pass(img.data, objects, first, st);
+        peeled += peel_pass(img.data, objects, second, st);
         if (peeled == 0) break;
+        std::erase_if(objects, [&](std::int32_t at) { return img.data[at] > n; });
         ++n;
     }
 
     for (int y = 0; y < img.height; ++y) {
         std::uint8_t* p = img.row(y);
-        for (int x = 0; x < img.width; ++x) p[x] = p[x] < kConversionThreshold ? 1 : 0;
+        const int w = img.width;
+        for (int x = 0; x < w; ++x) p[x] = static_cast<std::uint8_t>(p[x] < kConversionThreshold);
     }
     clean_skeleton_corners(img, kMargin, kMargin, img.width - kMargin - 1,
                            img.height - kMargin - 1);
