@@ -157,6 +157,31 @@ TEST(RelocateOrRemoveOnFlank, KeepsTheTipAndDropsAFlank) {
     EXPECT_TRUE(tip.empty());
 }
 
+// A ridge with a spur: the spur branches off at x = 10..12 and runs right on rows 7..9 above the
+// main ridge (rows 12..14); the valley between them ends at the branch.
+BinaryImage spur(int tip_x) {
+    std::vector<std::string> rows(20, std::string(45, '.'));
+    for (int y : {12, 13, 14}) rows[y] = std::string(45, '#');
+    for (int y : {7, 8, 9}) rows[y].replace(10, tip_x - 9, std::string(tip_x - 9, '#'));
+    for (int y : {10, 11}) rows[y].replace(10, 3, "###");
+    return test::binary_from_rows(rows);
+}
+
+TEST(RemoveHooks, DropsASpurEndAndItsBranch) {
+    struct Case {
+        const char* what;
+        int tip_x;
+        bool removed;
+    } cases[] = {{"short spur", 19, true}, {"spur end farther than 16 pixels", 34, false}};
+    for (const auto& c : cases) {
+        const BinaryImage image = spur(c.tip_x);
+        MinutiaList list{at(c.tip_x, 8, c.tip_x + 1, 8, 24, kRidgeEnding),
+                         at(13, 10, 12, 10, 8, kBifurcation)};
+        remove_hooks(image, list);
+        EXPECT_EQ(list.size(), c.removed ? 0u : 2u) << c.what;
+    }
+}
+
 TEST(RemoveOverlaps, DropsFacingEndsAcrossAGap) {
     struct Case {
         const char* what;

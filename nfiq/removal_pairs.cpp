@@ -1,4 +1,5 @@
 // Removal steps that compare pairs of minutiae: islands and lakes, hooks, overlaps.
+#include <cstdlib>
 #include <vector>
 
 #include "nfiq/contour.h"
@@ -40,7 +41,8 @@ void pair_scan(const BinaryImage& image, MinutiaList& list, int radius, bool sam
             if (image.at(second.x, second.y) != second.type) flagged[s] = 1;
             if (flagged[s]) continue;
             if (second.y - first.y > radius) break;
-            if (distance(first.x, first.y, second.x, second.y) <= radius &&
+            if (std::abs(second.x - first.x) <= radius &&
+                distance(first.x, first.y, second.x, second.y) <= radius &&
                 direction_distance32(first.direction, second.direction) > kOpposedDirection) {
                 if (test(f, s, flagged) == Visit::kStop) break;
             }
