@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -179,6 +182,42 @@ TEST(RemoveHooks, DropsASpurEndAndItsBranch) {
                          at(13, 10, 12, 10, 8, kBifurcation)};
         remove_hooks(image, list);
         EXPECT_EQ(list.size(), c.removed ? 0u : 2u) << c.what;
+    }
+}
+
+// Ridges about three pixels wide along the given segments, on a 40 x 40 valley image.
+BinaryImage thick_segments(std::initializer_list<std::array<int, 4>> segments) {
+    BinaryImage image(40, 40);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            for (const auto& [x1, y1, x2, y2] : segments) {
+                const double dx = x2 - x1, dy = y2 - y1;
+                const double t =
+                    std::clamp(((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                if (std::hypot(x - (x1 + t * dx), y - (y1 + t * dy)) < 1.6) image.at(x, y) = kRidge;
+            }
+        }
+    }
+    return image;
+}
+
+TEST(RemoveMalformations, DropsAnEndingWhoseRidgeForksSoonAfter) {
+    const BlockMap no_low_flow(5, 5, 0);
+    struct Case {
+        const char* what;
+        BinaryImage image;
+        bool removed;
+    } cases[] = {
+        {"straight ridge", thick_segments({{30, 20, 0, 20}}), false},
+        {"ridge forking 8 pixels behind the ending",
+         thick_segments({{30, 20, 22, 20}, {22, 20, 6, 4}, {22, 20, 6, 36}}), true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.image.at(31, 20), kRidge);
+        ASSERT_EQ(c.image.at(32, 20), kValley);
+        MinutiaList list{at(31, 20, 32, 20, 24)};
+        remove_malformations(c.image, list, no_low_flow);
+        EXPECT_EQ(list.empty(), c.removed) << c.what;
     }
 }
 
