@@ -1,7 +1,12 @@
 #include "match/anchor_consolidation.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace match {
 
@@ -36,12 +41,68 @@ namespace {
 // The scaled lookups stay within 4.5 below and 1.5 above the true length of a vector.
 constexpr int kScaledSlack = 5;
 
-// A candidate that takes part in the vote, with its partner's geometry at hand.
-struct Voter {
-    int partner;
-    int x, y, direction;
+// The candidates that take part in the vote, per minutia of A, as rows of four with their
+// partners' geometry at hand. Unused places hold a partner far outside any template, so that
+// every test on them fails and the four-by-four comparison of two rows needs no counts.
+struct VoterRows {
+    std::int32_t partner[kMaxMinutiae][kMaxCandidates];
+    std::int32_t x[kMaxMinutiae][kMaxCandidates];
+    std::int32_t y[kMaxMinutiae][kMaxCandidates];
+    std::int32_t direction[kMaxMinutiae][kMaxCandidates];
+    int count[kMaxMinutiae];
 };
+constexpr std::int32_t kNoVoterPartner = -1;
+// Far outside any template, yet differences of positions still fit 16 bits.
+constexpr std::int32_t kNoVoterPosition = 1 << 12;
 
+// |wrap(oa - (dj - dl))| <= 8 exactly when (oa - dj + dl + 8) mod 128 <= 16.
+constexpr int kOrientationWindow = 2 * kOrientationTolerance;
+
+// Bit 4c + m: candidate c of i and candidate m of k name different partners, their rotations
+// agree within the orientation tolerance and the squared length of the B vector lies in
+// [below_squared, above_squared].
+unsigned plausible_pairs(const VoterRows& v, int i, int k, int oa, int above_squared,
+                         int below_squared) {
+    unsigned plausible = 0;
+#if defined(__SSE2__)
+    const __m128i xk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.x[k]));
+    const __m128i yk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.y[k]));
+    const __m128i dk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.direction[k]));
+    const __m128i pk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.partner[k]));
+    const __m128i above = _mm_set1_epi32(above_squared);
+    const __m128i below = _mm_set1_epi32(below_squared);
+    const __m128i mod = _mm_set1_epi32(kDirectionSteps - 1);
+    const __m128i window = _mm_set1_epi32(kOrientationWindow + 1);
+    for (int c = 0; c < kMaxCandidates; ++c) {
+        const __m128i bdx = _mm_sub_epi32(_mm_set1_epi32(v.x[i][c]), xk);
+        const __m128i bdy = _mm_sub_epi32(_mm_set1_epi32(v.y[i][c]), yk);
+        const __m128i packed = _mm_packs_epi32(bdx, bdy);  // dx0..3, dy0..3 as 16 bits
+        const __m128i pairs = _mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8));
+        const __m128i squared = _mm_madd_epi16(pairs, pairs);
+        const __m128i turn = _mm_and_si128(
+            _mm_add_epi32(_mm_set1_epi32(oa - v.direction[i][c] + kOrientationTolerance), dk), mod);
+        __m128i ok = _mm_cmplt_epi32(turn, window);
+        ok = _mm_andnot_si128(_mm_cmpgt_epi32(squared, above), ok);
+        ok = _mm_andnot_si128(_mm_cmpgt_epi32(below, squared), ok);
+        ok = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_set1_epi32(v.partner[i][c]), pk), ok);
+        plausible |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok))) << (c * kMaxCandidates);
+    }
+#else
+    for (int c = 0; c < kMaxCandidates; ++c) {
+        for (int m = 0; m < kMaxCandidates; ++m) {
+            const int bdx = v.x[i][c] - v.x[k][m];
+            const int bdy = v.y[i][c] - v.y[k][m];
+            const int squared = bdx * bdx + bdy * bdy;
+            const int turn = (oa - v.direction[i][c] + v.direction[k][m] + kOrientationTolerance) &
+                             (kDirectionSteps - 1);
+            const unsigned ok = (v.partner[i][c] != v.partner[k][m]) & (turn <= kOrientationWindow) &
+                                (squared <= above_squared) & (squared >= below_squared);
+            plausible |= ok << (c * kMaxCandidates + m);
+        }
+    }
+#endif
+    return plausible;
+}
 
 }  // namespace
 
@@ -49,83 +110,78 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
                            const DecodedTemplate& b, CandidateList* lists) {
     // The candidates with a local similarity of at least 10, per minutia, and the minutiae that
     // have any: the vote walks only these.
-    Voter voters[kMaxMinutiae][kMaxCandidates];
-    int voter_count[kMaxMinutiae];
+    VoterRows v;
     int voting[kMaxMinutiae];
     int voting_count = 0;
     for (int i = 0; i < a.count; ++i) {
-        voter_count[i] = 0;
+        int n = 0;
         for (int c = 0; c < lists[i].count; ++c) {
             PairCandidate& pc = lists[i].candidate[c];
             pc.secondary = 0;
             if (pc.primary < kMinLocalScore) continue;
             const DecodedMinutia& bj = b.minutiae[pc.partner];
-            voters[i][voter_count[i]++] = {pc.partner, bj.x, bj.y, bj.direction};
+            v.partner[i][n] = pc.partner;
+            v.x[i][n] = bj.x;
+            v.y[i][n] = bj.y;
+            v.direction[i][n] = bj.direction;
+            ++n;
         }
-        if (lists[i].paired()) voting[voting_count++] = i;
+        v.count[i] = n;
+        for (int c = n; c < kMaxCandidates; ++c) {
+            v.partner[i][c] = kNoVoterPartner - c;  // distinct, so that no two unused ones agree
+            v.x[i][c] = kNoVoterPosition * (c + 1);
+            v.y[i][c] = kNoVoterPosition;
+            v.direction[i][c] = 0;
+        }
+        if (n > 0) voting[voting_count++] = i;
     }
     Anchor anchor{false, 0, 0};
     int best = 0;
     for (int vi = 0; vi < voting_count; ++vi) {
         const int i = voting[vi];
-        const int ni = voter_count[i];
         // The sums of i's candidates are independent of each other, so one walk over the other
         // minutiae serves them all; the anchor is then chosen in candidate order.
         int sums[kMaxCandidates] = {0, 0, 0, 0};
         const DecodedMinutia& mi = a.minutiae[i];
-        for (int vk = 0; vk < voting_count && ni > 0; ++vk) {
+        for (int vk = 0; vk < voting_count; ++vk) {
             const int k = voting[vk];
-            const int nk = voter_count[k];
-            if (k == i || nk == 0) continue;
+            if (k == i) continue;
             const DecodedMinutia& mk = a.minutiae[k];
-            if (std::abs(mi.x - mk.x) > kNeighbourhoodRadius ||
-                std::abs(mi.y - mk.y) > kNeighbourhoodRadius) {
-                continue;
-            }
-            // The distance, its tolerance and the orientation decide most pairs of candidates;
-            // the relative angle is looked up only for the first pair that passes them. Within
-            // 150 on each axis the distance stays below the cap of 720.
             const int dxa = mi.x - mk.x;
             const int dya = mi.y - mk.y;
+            if (std::abs(dxa) > kNeighbourhoodRadius || std::abs(dya) > kNeighbourhoodRadius) continue;
+            // The distance, its tolerance and the orientation decide most pairs of candidates;
+            // the relative angle is looked up only when a pair passes them. Within 150 on each
+            // axis the distance stays below the cap of 720.
             const int da = dist(tables, dxa, dya);
             const int t = std::min(tolerance(tables, da), kSupportDisplacementCap);
             const int oa = wrap(mi.direction - mk.direction);
             const int above = da + t + kScaledSlack;
-            const int below = da - t - kScaledSlack;
-            const int above_squared = above * above;
-            const int below_squared = below > 0 ? below * below : 0;
-            int ra = -1;
-            int angle_tolerance = 0;
-            for (int c = 0; c < ni; ++c) {
-                const Voter& bj = voters[i][c];
-                int contribution = 0;
-                for (int m = 0; m < nk; ++m) {
-                    const Voter& bl = voters[k][m];
-                    const int bdx = bj.x - bl.x;
-                    const int bdy = bj.y - bl.y;
-                    const int squared = bdx * bdx + bdy * bdy;
-                    const int dor = abs_wrap(oa - wrap(bj.direction - bl.direction));
-                    // Branch-free: the orientation and the length of the B vector (which the
-                    // scaled lookup keeps within 5 of the true one) rule out most pairs.
-                    const int plausible = (bl.partner != bj.partner) & (dor <= kOrientationTolerance) &
-                                          (squared <= above_squared) & (squared >= below_squared);
-                    if (!plausible) continue;
-                    if (ra < 0) {
-                        ra = polar(tables, dxa, dya, mi.direction).relative_angle;
-                        angle_tolerance = angle_entry(tables, da, t);
-                    }
-                    const Polar pb = polar(tables, bdx, bdy, bj.direction);
-                    const int dp = abs_wrap(ra - pb.relative_angle);
-                    if (dp > angle_tolerance) continue;
-                    const int dd = std::abs(da - pb.distance);
-                    if (dd <= t && dp < kAngleDifferenceLimit && dd < kDistanceDifferenceLimit) {
-                        contribution = std::max(contribution, similarity_term(tables, dp, dor, dd));
-                    }
+            const int below = std::max(da - t - kScaledSlack, 0);
+            // All sixteen combinations at once, without jumps: the orientation and the length
+            // of the B vector (which the scaled lookup keeps within 5 of the true one) rule out
+            // most of them.
+            unsigned plausible = plausible_pairs(v, i, k, oa, above * above, below * below);
+            if (plausible == 0) continue;
+            const int ra = polar(tables, dxa, dya, mi.direction).relative_angle;
+            const int angle_tolerance = angle_entry(tables, da, t);
+            int contribution[kMaxCandidates] = {0, 0, 0, 0};
+            for (; plausible != 0; plausible &= plausible - 1) {
+                const int bit = std::countr_zero(plausible);
+                const int c = bit / kMaxCandidates;
+                const int m = bit % kMaxCandidates;
+                const Polar pb = polar(tables, v.x[i][c] - v.x[k][m], v.y[i][c] - v.y[k][m], v.direction[i][c]);
+                const int dp = abs_wrap(ra - pb.relative_angle);
+                if (dp > angle_tolerance) continue;
+                const int dd = std::abs(da - pb.distance);
+                if (dd <= t && dp < kAngleDifferenceLimit && dd < kDistanceDifferenceLimit) {
+                    const int dor = abs_wrap(oa - wrap(v.direction[i][c] - v.direction[k][m]));
+                    contribution[c] = std::max(contribution[c], similarity_term(tables, dp, dor, dd));
                 }
-                sums[c] += contribution;
             }
+            for (int c = 0; c < kMaxCandidates; ++c) sums[c] += contribution[c];
         }
-        // voters[i] holds i's qualifying candidates in list order.
+        // sums[c] belongs to the c-th candidate of i with a local similarity of at least 10.
         int c = 0;
         for (int l = 0; l < lists[i].count; ++l) {
             PairCandidate& pc = lists[i].candidate[l];
