@@ -1,8 +1,12 @@
 #include "match/candidate_pairs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace match {
 
@@ -208,17 +212,45 @@ void mark_answers(const SlotTolerance& st, int k,
     const int last_bucket = (o + st.orientation_tolerance) >> kOrientationBucketShift;
     const int bit = 1 << k;
     const int direction_limit = std::min(st.angle_tolerance, kAngleDifferenceLimit - 1);
+    // |wrap(a - b)| <= limit exactly when (a - b + limit) mod 128 <= 2 limit.
+    const int orientation_shift = st.orientation + st.orientation_tolerance;
+    const int direction_shift = st.direction + direction_limit;
+    const int orientation_window = 2 * st.orientation_tolerance;
+    const int direction_window = 2 * direction_limit;
     for (int ob = first_bucket; ob <= last_bucket; ++ob) {
         const int base = (ob & (kOrientationBuckets - 1)) * kSlotDistanceKeys;
         const int end = index.start[base + hi + 1];
-        // Branch-free: the tests pass or fail at random, so a mask is cheaper than a jump.
-        for (int e = index.start[base + lo]; e < end; ++e) {
-            const SlotEntry& se = index.entry[e];
-            const int dor = abs_wrap(st.orientation - se.relative_orientation);
-            const int dp = abs_wrap(st.direction - se.relative_direction);
-            const int pass = (dor <= st.orientation_tolerance) & (dp <= direction_limit);
-            answered[se.minutia] = static_cast<std::uint8_t>(answered[se.minutia] | (bit & -pass));
+        int e = index.start[base + lo];
+#if defined(__SSE2__)
+        // Four entries at a time; lanes at or past the end are masked off (the rows have room).
+        const __m128i mod = _mm_set1_epi32(kDirectionSteps - 1);
+        const __m128i o_shift = _mm_set1_epi32(orientation_shift);
+        const __m128i d_shift = _mm_set1_epi32(direction_shift);
+        const __m128i o_window = _mm_set1_epi32(orientation_window + 1);
+        const __m128i d_window = _mm_set1_epi32(direction_window + 1);
+        for (; e < end; e += 4) {
+            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index.relative_orientation + e));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index.relative_direction + e));
+            const __m128i to = _mm_and_si128(_mm_sub_epi32(o_shift, o), mod);
+            const __m128i td = _mm_and_si128(_mm_sub_epi32(d_shift, d), mod);
+            const __m128i ok = _mm_and_si128(_mm_cmplt_epi32(to, o_window), _mm_cmplt_epi32(td, d_window));
+            unsigned lanes = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
+            if (end - e < 4) lanes &= (1u << (end - e)) - 1;
+            for (; lanes != 0; lanes &= lanes - 1) {
+                const int n = index.minutia[e + std::countr_zero(lanes)];
+                answered[n] = static_cast<std::uint8_t>(answered[n] | bit);
+            }
         }
+#else
+        // Branch-free: the tests pass or fail at random, so a mask is cheaper than a jump.
+        for (; e < end; ++e) {
+            const int to = (orientation_shift - index.relative_orientation[e]) & (kDirectionSteps - 1);
+            const int td = (direction_shift - index.relative_direction[e]) & (kDirectionSteps - 1);
+            const int pass = (to <= orientation_window) & (td <= direction_window);
+            const int n = index.minutia[e];
+            answered[n] = static_cast<std::uint8_t>(answered[n] | (bit & -pass));
+        }
+#endif
     }
 }
 
@@ -227,6 +259,12 @@ void mark_answers(const SlotTolerance& st, int k,
 void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
     constexpr int kKeys = kOrientationBuckets * kSlotDistanceKeys;
     std::memset(index.start, 0, sizeof index.start);
+    // The padding is read (and masked off) by the four-wide scan.
+    for (int p = 0; p < kSlotEntryPadding; ++p) {
+        index.relative_orientation[kSlotEntries + p] = 0;
+        index.relative_direction[kSlotEntries + p] = 0;
+        index.minutia[kSlotEntries + p] = 0;
+    }
     auto key_of = [&](int j, int m) {
         const int o = b.slots[j].relative_orientation[m] & (kDirectionSteps - 1);
         return (o >> kOrientationBucketShift) * kSlotDistanceKeys + b.slots[j].distance[m];
@@ -247,10 +285,10 @@ void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
         const NeighbourSlots& s = b.slots[j];
         for (int m = 0; m < kNeighbourSlots; ++m) {
             if (!filled(j, m)) continue;
-            index.entry[next[key_of(j, m)]++] = {static_cast<std::int16_t>(s.distance[m]),
-                                                 s.relative_direction[m],
-                                                 static_cast<std::int8_t>(s.relative_orientation[m]),
-                                                 static_cast<std::uint8_t>(j)};
+            const int e = next[key_of(j, m)]++;
+            index.relative_orientation[e] = s.relative_orientation[m];
+            index.relative_direction[e] = s.relative_direction[m];
+            index.minutia[e] = static_cast<std::uint8_t>(j);
         }
     }
 }

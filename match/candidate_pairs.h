@@ -72,17 +72,16 @@ inline constexpr int kOrientationBucketShift = 3;
 inline constexpr int kOrientationBuckets = kDirectionSteps >> kOrientationBucketShift;
 inline constexpr int kSlotDistanceKeys = kNeighbourMaxDistance + 1;
 
-struct SlotEntry {
-    std::int16_t distance;
-    std::uint8_t relative_direction;
-    std::int8_t relative_orientation;
-    std::uint8_t minutia;
-};
+// Entries as parallel rows (read four at a time), with room to read past the last one.
+inline constexpr int kSlotEntries = kMaxMinutiae * kNeighbourSlots;
+inline constexpr int kSlotEntryPadding = 3;
 
 struct SlotIndex {
     // Entries of bucket o and distance d start at start[o * kSlotDistanceKeys + d].
     std::uint16_t start[kOrientationBuckets * kSlotDistanceKeys + 1];
-    SlotEntry entry[kMaxMinutiae * kNeighbourSlots];
+    std::int32_t relative_orientation[kSlotEntries + kSlotEntryPadding];
+    std::int32_t relative_direction[kSlotEntries + kSlotEntryPadding];
+    std::uint8_t minutia[kSlotEntries + kSlotEntryPadding];
 };
 
 void build_slot_index(const DecodedTemplate& b, SlotIndex& index);
