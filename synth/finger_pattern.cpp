@@ -36,33 +36,37 @@ FingerPattern choose_finger_pattern(std::uint64_t person_seed, int finger) {
         p.pattern = right_hand ? PatternClass::LeftLoop : PatternClass::RightLoop;
     }
 
-    const double jx = random.uniform(-12, 12);
-    const double jy = random.uniform(-15, 15);
+    // Fingers of one class differ in where their singular points sit: a matcher must not find
+    // the minutiae that one class's ridge flow forces (where ridges part or close up) in
+    // every finger of that class at the same places.
+    const double jx = random.uniform(-30, 30);
+    const double jy = random.uniform(-35, 25);
     switch (p.pattern) {
         case PatternClass::Arch:
             break;  // no singular points; the field is a hump
         case PatternClass::TentedArch:
             p.cores.push_back({jx, -20 + jy});
-            p.deltas.push_back({jx + random.uniform(-4, 4), 40 + jy + random.uniform(0, 20)});
+            p.deltas.push_back({jx + random.uniform(-15, 15), 30 + jy + random.uniform(0, 50)});
             break;
         case PatternClass::LeftLoop:
         case PatternClass::RightLoop: {
             const double side = p.pattern == PatternClass::LeftLoop ? 1.0 : -1.0;
-            p.cores.push_back({jx - side * 10, -30 + jy});
-            p.deltas.push_back({jx + side * random.uniform(95, 135), 105 + jy + random.uniform(0, 35)});
+            p.cores.push_back({jx - side * random.uniform(0, 25), -30 + jy});
+            p.deltas.push_back({jx + side * random.uniform(70, 170), 60 + jy + random.uniform(0, 120)});
             break;
         }
         case PatternClass::Whorl: {
-            const double spread = random.uniform(8, 24);
-            const double tilt = random.uniform(-12, 12);
+            const double spread = random.uniform(4, 35);
+            const double tilt = random.uniform(-25, 25);
             p.cores.push_back({jx - tilt, -20 + jy - spread});
             p.cores.push_back({jx + tilt, -20 + jy + spread});
-            p.deltas.push_back({jx - random.uniform(110, 145), 110 + jy + random.uniform(0, 30)});
-            p.deltas.push_back({jx + random.uniform(110, 145), 110 + jy + random.uniform(0, 30)});
+            p.deltas.push_back({jx - random.uniform(90, 170), 80 + jy + random.uniform(0, 90)});
+            p.deltas.push_back({jx + random.uniform(90, 170), 80 + jy + random.uniform(0, 90)});
             break;
         }
     }
-    p.mean_period_px = random.uniform(8.4, 9.6);
+    // The map adds about half a pixel on average (wider towards the base and the sides).
+    p.mean_period_px = random.uniform(8.1, 9.1);
     return p;
 }
 

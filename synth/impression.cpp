@@ -173,7 +173,7 @@ void render_frame(const MasterFinger& master, const ImpressionParams& params,
             float grey = 255.0f;
             if (touch > 0.0) {
                 const float ridge = master.sample(u, v);
-                float ink = std::clamp(0.5f + 0.9f * (ridge + bias), 0.0f, 1.0f);
+                float ink = std::clamp(0.5f + 0.6f * (ridge + bias), 0.0f, 1.0f);
                 if (textured) {
                     const int cy = y / kBlotchCell, cx = x / kBlotchCell;
                     const float ty = static_cast<float>(y - cy * kBlotchCell) / kBlotchCell;

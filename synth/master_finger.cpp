@@ -1,5 +1,6 @@
 #include "synth/master_finger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -22,6 +23,36 @@ float MasterFinger::sample(float x, float y) const {
     return (1 - ay) * ((1 - ax) * p[0] + ax * p[1]) + ay * ((1 - ax) * p[width] + ax * p[width + 1]);
 }
 
+namespace {
+
+// Growth leaves nearly square ridge profiles; skin and optics round them. A separable Gaussian.
+void round_ridge_profiles(std::vector<float>& ridges, int width, int height) {
+    constexpr int kRadius = 4;
+    constexpr double kSigmaPx = 1.6;
+    float weight[2 * kRadius + 1];
+    double total = 0;
+    for (int i = -kRadius; i <= kRadius; ++i) total += std::exp(-0.5 * i * i / (kSigmaPx * kSigmaPx));
+    for (int i = -kRadius; i <= kRadius; ++i)
+        weight[i + kRadius] = static_cast<float>(std::exp(-0.5 * i * i / (kSigmaPx * kSigmaPx)) / total);
+    std::vector<float> pass(ridges.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float sum = 0;
+            for (int i = -kRadius; i <= kRadius; ++i)
+                sum += weight[i + kRadius] * ridges[static_cast<std::size_t>(y) * width + std::clamp(x + i, 0, width - 1)];
+            pass[static_cast<std::size_t>(y) * width + x] = sum;
+        }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float sum = 0;
+            for (int i = -kRadius; i <= kRadius; ++i)
+                sum += weight[i + kRadius] * pass[static_cast<std::size_t>(std::clamp(y + i, 0, height - 1)) * width + x];
+            ridges[static_cast<std::size_t>(y) * width + x] = sum;
+        }
+}
+
+}  // namespace
+
 MasterFinger make_master_finger(std::uint64_t person_seed, int finger) {
     MasterFinger master;
     master.pattern = choose_finger_pattern(person_seed, finger);
@@ -30,6 +61,7 @@ MasterFinger make_master_finger(std::uint64_t person_seed, int finger) {
     ridge_period_map(master.pattern, master.width, master.height, period);
     grow_ridges(direction, period, master.width, master.height, master.pattern.detail_seed,
                 RidgeGrowthParams{}, master.ridges);
+    round_ridge_profiles(master.ridges, master.width, master.height);
     return master;
 }
 

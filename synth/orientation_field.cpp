@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <vector>
 
 #include "synth/random.h"
 
@@ -24,19 +25,48 @@ void orientation_field(const FingerPattern& pattern, int width, int height,
                        std::vector<float>& direction_rad) {
     direction_rad.assign(static_cast<std::size_t>(width) * height, 0.0f);
     Random random(pattern.detail_seed ^ 0x0123456789ABCDEFull);
-    // A slight smooth wobble keeps two fingers of one class from having the same field.
-    const double wobble_amp = random.uniform(0.03, 0.08);
-    const double wobble_fx = random.uniform(0.004, 0.012), wobble_fy = random.uniform(0.004, 0.012);
-    const double wobble_phase = random.uniform(0, 2 * kPi);
-
+    // A smooth bend of a few waves, different in every finger, keeps two fingers of one class
+    // from having the same flow (and so the same places where the flow forces minutiae).
+    constexpr int kWaves = 6;  // three long, three shorter
     const double cx = width / 2.0, cy = height / 2.0;
-    std::vector<double> wobble_x(width), wobble_y(height);
-    for (int xi = 0; xi < width; ++xi) wobble_x[xi] = wobble_amp * std::sin(wobble_fx * (xi - cx) + wobble_phase);
-    for (int yi = 0; yi < height; ++yi) wobble_y[yi] = std::cos(wobble_fy * (yi - cy));
+    std::vector<double> bend(static_cast<std::size_t>(width) * height, 0.0);
+    for (int w = 0; w < kWaves; ++w) {
+        const bool long_wave = w < kWaves / 2;
+        const double amplitude = long_wave ? random.uniform(0.06, 0.18) : random.uniform(0.05, 0.12);
+        const double wavelength = long_wave ? random.uniform(180, 450) : random.uniform(90, 180);
+        const double angle = random.uniform(0, kPi);
+        const double kx = 2 * kPi / wavelength * std::cos(angle), ky = 2 * kPi / wavelength * std::sin(angle);
+        const double phase = random.uniform(0, 2 * kPi);
+        // sin(kx x + ky y + phase) from a column table and a row table.
+        std::vector<double> sx(width), cxw(width), sy(height), cyw(height);
+        for (int xi = 0; xi < width; ++xi) {
+            sx[xi] = std::sin(kx * (xi - cx) + phase);
+            cxw[xi] = std::cos(kx * (xi - cx) + phase);
+        }
+        for (int yi = 0; yi < height; ++yi) {
+            sy[yi] = std::sin(ky * (yi - cy));
+            cyw[yi] = std::cos(ky * (yi - cy));
+        }
+        for (int yi = 0; yi < height; ++yi)
+            for (int xi = 0; xi < width; ++xi)
+                bend[static_cast<std::size_t>(yi) * width + xi] +=
+                    amplitude * (sx[xi] * cyw[yi] + cxw[xi] * sy[yi]);
+    }
+
+    // The finger's own proportions: the field is computed on coordinates stretched and
+    // sheared a little, and turned against the line of its singular points.
+    const double stretch_x = random.uniform(0.85, 1.2), stretch_y = random.uniform(0.85, 1.2);
+    const double shear = random.uniform(-0.15, 0.15);
+    const double turn = random.uniform(-0.2, 0.2);
+    auto stretched = [&](Point p) { return Point{(p.x + shear * p.y) * stretch_x, p.y * stretch_y}; };
+    FingerPattern shaped = pattern;
+    for (Point& c : shaped.cores) c = stretched(c);
+    for (Point& d : shaped.deltas) d = stretched(d);
 
     for (int yi = 0; yi < height; ++yi) {
         for (int xi = 0; xi < width; ++xi) {
-            const double x = xi - cx, y = yi - cy;
+            const Point z = stretched(Point{xi - cx, yi - cy});
+            const double x = z.x, y = z.y;
             double theta;
             if (pattern.cores.empty()) {
                 theta = arch_direction(x, y);
@@ -46,11 +76,11 @@ void orientation_field(const FingerPattern& pattern, int width, int height,
                 // every angle is measured clockwise, and so is the ridge direction: the sense
                 // is kept.
                 std::complex<double> q(1.0, 0.0);
-                for (const Point& c : pattern.cores) q *= std::complex<double>(x - c.x, y - c.y);
-                for (const Point& d : pattern.deltas) q *= std::conj(std::complex<double>(x - d.x, y - d.y));
-                theta = 0.5 * std::arg(q);
+                for (const Point& c : shaped.cores) q *= std::complex<double>(x - c.x, y - c.y);
+                for (const Point& d : shaped.deltas) q *= std::conj(std::complex<double>(x - d.x, y - d.y));
+                theta = 0.5 * std::arg(q) + turn;
             }
-            theta += wobble_x[xi] * wobble_y[yi];
+            theta += bend[static_cast<std::size_t>(yi) * width + xi];
             theta = std::fmod(theta, kPi);
             if (theta < 0) theta += kPi;
             direction_rad[static_cast<std::size_t>(yi) * width + xi] = static_cast<float>(theta);

@@ -106,6 +106,10 @@ const Kernels& kernels() {
     return k;
 }
 
+struct Point2 {
+    double x, y;
+};
+
 // A field with a blank border of kBorder pixels, so that no tap needs a bounds check.
 struct PaddedField {
     int width, height, stride;
@@ -198,19 +202,28 @@ void grow_ridges(const std::vector<float>& direction_rad, const std::vector<floa
     const TunedMaps low_maps = tune_maps(direction_rad, period_px, width, 2, low_width, low_height);
     PaddedField low(low_width, low_height), low_scratch(low_width, low_height);
 
-    // Seeds: bright or dark dots on a jittered grid, over a faint noise that lets ridges grow
-    // in any gap the seeds' fronts would be slow to reach.
+    // Seeds: bright or dark dots scattered at random, no two closer than half the spacing
+    // (a regular grid would give every finger the same lattice of minutiae where the fronts
+    // meet, and a matcher would find the lattice in any two fingers), over a faint noise that
+    // lets ridges grow in any gap the seeds' fronts would be slow to reach.
     Random random(seed);
     for (int y = 0; y < low_height; ++y)
         for (int x = 0; x < low_width; ++x) low.at(x, y) = static_cast<float>(random.uniform(-0.04, 0.04));
     const double pitch = params.seed_spacing_px / 2;
-    for (double gy = pitch / 2; gy < low_height; gy += pitch) {
-        for (double gx = pitch / 2; gx < low_width; gx += pitch) {
-            const int sx = static_cast<int>(gx + random.uniform(-0.4, 0.4) * pitch);
-            const int sy = static_cast<int>(gy + random.uniform(-0.4, 0.4) * pitch);
-            const float value = random.uniform() < 0.5 ? -1.0f : 1.0f;
-            if (sx >= 0 && sy >= 0 && sx < low_width && sy < low_height) low.at(sx, sy) = value;
-        }
+    const int wanted = static_cast<int>(low_width * low_height / (pitch * pitch));
+    const double min_distance2 = 0.25 * pitch * pitch;
+    std::vector<Point2> seeds;
+    for (int attempt = 0; attempt < 30 * wanted && static_cast<int>(seeds.size()) < wanted; ++attempt) {
+        const Point2 p{random.uniform(0, low_width), random.uniform(0, low_height)};
+        bool crowded = false;
+        for (const Point2& q : seeds)
+            if ((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) < min_distance2) {
+                crowded = true;
+                break;
+            }
+        if (crowded) continue;
+        seeds.push_back(p);
+        low.at(static_cast<int>(p.x), static_cast<int>(p.y)) = random.uniform() < 0.5 ? -1.0f : 1.0f;
     }
     for (int i = 0; i < params.low_iterations; ++i) growth_pass(low, low_scratch, low_maps, gain);
 

@@ -13,7 +13,7 @@ namespace synth {
 struct RidgeGrowthParams {
     int low_iterations = 20;  // passes at half resolution
     int full_iterations = 2;  // passes at full resolution
-    double seed_spacing_px = 48.0;  // seeds on a jittered grid of this pitch
+    double seed_spacing_px = 48.0;  // about one seed in a square of this side
     double gain = 1.8;              // amplification before clipping, > 1 so ridges grow
 };
 

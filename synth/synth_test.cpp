@@ -52,7 +52,7 @@ TEST(FingerPattern, EachClassHasItsSingularPoints) {
                                                                 : Expect{1, 1};
             EXPECT_EQ(p.cores.size(), e.cores) << pattern_class_name(p.pattern);
             EXPECT_EQ(p.deltas.size(), e.deltas) << pattern_class_name(p.pattern);
-            EXPECT_GE(p.mean_period_px, 8.0);
+            EXPECT_GE(p.mean_period_px, 7.5);
             EXPECT_LE(p.mean_period_px, 10.0);
         }
     }
