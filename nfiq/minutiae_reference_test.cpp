@@ -3,9 +3,12 @@
 // of the reference direction map. Stages are checked in pipeline order and each names its first
 // difference.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +133,12 @@ TEST_P(MinutiaeReference, MinutiaeFeaturesAndGradeEqualTheReference) {
         EXPECT_EQ(first_float_difference(result.normalised, *detail->normalised), "")
             << ref.name << " znorm";
     }
+    if (detail->normalised && detail->activations) {
+        // The network alone, on the reference tool's own inputs.
+        EXPECT_EQ(
+            first_float_difference(network_outputs(*detail->normalised), *detail->activations), "")
+            << ref.name << " activations from the reference znorm";
+    }
     if (detail->activations) {
         EXPECT_EQ(first_float_difference(result.activations, *detail->activations), "")
             << ref.name << " activations";
@@ -137,6 +146,54 @@ TEST_P(MinutiaeReference, MinutiaeFeaturesAndGradeEqualTheReference) {
     EXPECT_EQ(result.grade, nfiq->grade) << ref.name;
     EXPECT_EQ(result.confidence, nfiq->confidence) << ref.name;
     EXPECT_EQ(result.status == kGradeOk, !nfiq->special) << ref.name << " status " << nfiq->status;
+}
+
+// The readers must refuse what they cannot read rather than hand a test an empty or partial list.
+TEST(ReferenceReaders, RefuseMalformedFiles) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("nfiq_reader_test_" + std::to_string(::getpid()) + ".txt");
+    const auto write = [&](const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    const std::string header = "idx\tx\ty\tdir\ttype\tappearing\tfeature_id\treliability\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool readable;
+    } minutiae_cases[] = {
+        {"header and one row", header + "0\t203\t300\t2\tRIG\t0\t1\t0.12503966777309738\n", true},
+        {"header only", header, true},
+        {"no header", "0\t203\t300\t2\tRIG\t0\t1\t0.125\n", false},
+        {"unknown type", header + "0\t203\t300\t2\tEND\t0\t1\t0.125\n", false},
+        {"short row", header + "0\t203\t300\t2\tRIG\n", false},
+        {"index out of order", header + "1\t203\t300\t2\tRIG\t0\t1\t0.125\n", false},
+        {"reliability not a number", header + "0\t203\t300\t2\tBIF\t0\t1\t0.1x\n", false},
+    };
+    for (const Case& c : minutiae_cases) {
+        write(c.text);
+        EXPECT_EQ(testing::read_reference_minutiae(path).has_value(), c.readable) << c.what;
+    }
+    write(header + "0\t203\t300\t2\tRIG\t0\t1\t0.12503966777309738\n");
+    const auto one = testing::read_reference_minutiae(path);
+    ASSERT_TRUE(one && one->size() == 1u);
+    EXPECT_EQ((*one)[0].reliability, 0.12503966777309738);
+    EXPECT_EQ((*one)[0].type, kRidgeEnding);
+
+    const Case nfiq_cases[] = {
+        {"graded",
+         "2 0.520559907\n1088 36 15 15 14 14 6 0.0275735296 0.253676474 0.079963237 "
+         "0.638786793\nstatus OK\n",
+         true},
+        {"ten features", "2 0.5\n1088 36 15 15 14 14 6 0.02 0.25 0.07\nstatus OK\n", false},
+        {"no status", "2 0.5\n1 2 3 4 5 6 7 8 9 10 11\n", false},
+        {"confidence not a number", "2 high\n1 2 3 4 5 6 7 8 9 10 11\nstatus OK\n", false},
+    };
+    for (const Case& c : nfiq_cases) {
+        write(c.text);
+        EXPECT_EQ(testing::read_reference_nfiq(path).has_value(), c.readable) << c.what;
+    }
+    EXPECT_FALSE(testing::read_reference_nfiq_detail(path.string() + ".missing"));
+    std::filesystem::remove(path);
 }
 
 std::vector<ReferenceImage> corpus() {
