@@ -557,3 +557,32 @@ TEST(PlaceOnPlaten, PassesErrorsOn) {
 
 }  // namespace
 }  // namespace images
+
+namespace images {
+namespace {
+
+// The real prints: each published PNG, placed on the platen, is the 600 x 600 RAW the station
+// sees of it.
+TEST(RealPrints, PngOnThePlatenIsTheStationsRaw) {
+    const fs::path folder = fs::path(TVF_SHARED_DATA_DIR) / "data" / "FVC2002_DB1_B";
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no real prints at " << folder;
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".png") continue;
+        SCOPED_TRACE(entry.path().string());
+        const GreyImage print = read_grey_image(entry.path());
+        ASSERT_TRUE(print.ok()) << print.error;
+        fs::path raw = entry.path();
+        raw.replace_extension(".600.raw");
+        const GreyImage expected = read_raw_grey_image(raw, kPlatenSide, kPlatenSide);
+        ASSERT_TRUE(expected.ok()) << expected.error;
+        const GreyImage platen = place_on_platen(print);
+        ASSERT_TRUE(platen.ok()) << platen.error;
+        EXPECT_TRUE(platen.bytes == expected.bytes);
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+}  // namespace
+}  // namespace images
