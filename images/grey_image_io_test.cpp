@@ -400,6 +400,44 @@ Bytes cut(Bytes b, std::size_t size) {
     return b;
 }
 
+std::uint32_t crc32(const std::uint8_t* data, std::size_t n) {
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The PNG with its header claiming another size, checksum mended: only the limits can stop it.
+Bytes png_claiming(Bytes png, std::uint32_t width, std::uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = (width >> (24 - 8 * i)) & 0xff;
+        png[20 + i] = (height >> (24 - 8 * i)) & 0xff;
+    }
+    const std::uint32_t crc = crc32(png.data() + 12, 17);  // chunk type and data
+    for (int i = 0; i < 4; ++i) png[29 + i] = (crc >> (24 - 8 * i)) & 0xff;
+    return png;
+}
+
+// The little-endian TIFF with its first directory claiming another size.
+Bytes tiff_claiming(Bytes tif, std::uint32_t width, std::uint32_t height) {
+    const std::size_t ifd = tif[4] | (tif[5] << 8) | (tif[6] << 16) | (tif[7] << 24);
+    const int entries = tif[ifd] | (tif[ifd + 1] << 8);
+    for (int e = 0; e < entries; ++e) {
+        const std::size_t at = ifd + 2 + 12 * e;
+        const int tag = tif[at] | (tif[at + 1] << 8);
+        const int type = tif[at + 2] | (tif[at + 3] << 8);
+        if (tag != 256 && tag != 257) continue;
+        const std::uint32_t v = tag == 256 ? width : height;
+        if (type == 3)
+            put16(tif, at + 8, v);
+        else
+            put32(tif, at + 8, v);
+    }
+    return tif;
+}
+
 TEST_F(TempDir, BadFilesGiveClearErrors) {
     const std::vector<Rgb> palette = {{0, 0, 0}, {255, 255, 255}};
     const Bytes bmp8 = make_bmp(8, 3, {{0, 1, 0}, {1, 0, 1}}, palette);
@@ -432,9 +470,14 @@ TEST_F(TempDir, BadFilesGiveClearErrors) {
         {"PNG cut inside the pixels", cut(png, png.size() / 2), "PNG: file is truncated"},
         {"PNG signature only", cut(png, 8), "PNG"},
         {"PNG bad header checksum", png_bad_crc, "PNG"},
+        {"PNG claiming 5000 x 5000", png_claiming(png, 5000, 5000), "PNG: image too large"},
+        {"PNG claiming a width of 100000", png_claiming(png, 100000, 1), "PNG"},
+        {"PNG claiming no rows", png_claiming(png, 64, 0), "PNG"},
         {"TIFF cut", cut(tif, tif.size() / 2), "TIFF"},
         {"TIFF header only", cut(tif, 8), "TIFF"},
         {"TIFF directory beyond the end", tif_bad_ifd, "TIFF"},
+        {"TIFF claiming 5000 x 5000", tiff_claiming(tif, 5000, 5000), "TIFF: image too large"},
+        {"TIFF claiming 65 rows of 64", tiff_claiming(tif, 64, 65), "TIFF"},
         {"BMP header cut", cut(bmp8, 30), "BMP: file is truncated in its header"},
         {"BMP pixels cut", cut(bmp8, bmp8.size() - 5), "BMP: file is truncated"},
         {"BMP huge", bmp_huge, "image too large"},
