@@ -73,46 +73,64 @@ void orientation_vectors(const CoreGrid& samples, CoreField& c, CoreField& s) {
     }
 }
 
+namespace {
+
+// Sums of the cells within `reach` rows and columns of each cell, limited to the grid, done as
+// a row pass and a column pass (exact: the sums are the same as cell by cell, only cheaper).
+template <typename T>
+void box_sums(const std::array<T, kCoreGridCells>& in, int reach, std::array<T, kCoreGridCells>& out) {
+    std::array<T, kCoreGridCells> rows{};
+    for (int v = 0; v < kCoreGridRows; ++v)
+        for (int u = 0; u < kCoreGridColumns; ++u) {
+            T sum = 0;
+            for (int x = std::max(0, u - reach); x <= std::min(kCoreGridColumns - 1, u + reach); ++x)
+                sum += in[cell(v, x)];
+            rows[cell(v, u)] = sum;
+        }
+    for (int v = 0; v < kCoreGridRows; ++v)
+        for (int u = 0; u < kCoreGridColumns; ++u) {
+            T sum = 0;
+            for (int y = std::max(0, v - reach); y <= std::min(kCoreGridRows - 1, v + reach); ++y)
+                sum += rows[cell(y, u)];
+            out[cell(v, u)] = sum;
+        }
+}
+
+int cells_within(int centre, int reach, int extent) {
+    return std::min(extent - 1, centre + reach) - std::max(0, centre - reach) + 1;
+}
+
+}  // namespace
+
 void weight_field(CoreField& f) {
     const DescriptorTables& t = descriptor_tables();
     for (int v = 0; v < kCoreGridRows; ++v)
         for (int u = 0; u < kCoreGridColumns; ++u)
             f[cell(v, u)] = (t.core_window1[v][u] * f[cell(v, u)]) >> kWindowShift;
 
-    std::array<int, kCoreGridCells> m{};
-    for (int v = 0; v < kCoreGridRows; ++v) {
-        for (int u = 0; u < kCoreGridColumns; ++u) {
-            std::int32_t magnitude = 0, total = 0;
-            for (int y = std::max(0, v - kInconsistencyReach);
-                 y <= std::min(kCoreGridRows - 1, v + kInconsistencyReach); ++y)
-                for (int x = std::max(0, u - kInconsistencyReach);
-                     x <= std::min(kCoreGridColumns - 1, u + kInconsistencyReach); ++x) {
-                    magnitude += std::abs(f[cell(y, x)]);
-                    total += f[cell(y, x)];
-                }
-            m[cell(v, u)] = magnitude == 0 ? 0
-                                           : (((magnitude - std::abs(total)) * kInconsistencyScale) /
-                                              magnitude) >> kInconsistencyShift;
-        }
+    // Inconsistency over the 5 x 5 neighbourhood: 0 where all vectors agree, up to 8.
+    CoreField magnitudes, magnitude_sums, sums;
+    for (int k = 0; k < kCoreGridCells; ++k) magnitudes[k] = std::abs(f[k]);
+    box_sums(magnitudes, kInconsistencyReach, magnitude_sums);
+    box_sums(f, kInconsistencyReach, sums);
+    CoreField m;
+    for (int k = 0; k < kCoreGridCells; ++k) {
+        const std::int32_t a = magnitude_sums[k];
+        m[k] = a == 0 ? 0 : (((a - std::abs(sums[k])) * kInconsistencyScale) / a) >> kInconsistencyShift;
     }
 
-    std::array<int, kCoreGridCells> smoothed{};
-    for (int v = 0; v < kCoreGridRows; ++v) {
+    // 3 x 3 mean, then window 2.
+    CoreField m_sums;
+    box_sums(m, kSmoothingReach, m_sums);
+    for (int v = 0; v < kCoreGridRows; ++v)
         for (int u = 0; u < kCoreGridColumns; ++u) {
-            int sum = 0, cells = 0;
-            for (int y = std::max(0, v - kSmoothingReach);
-                 y <= std::min(kCoreGridRows - 1, v + kSmoothingReach); ++y)
-                for (int x = std::max(0, u - kSmoothingReach);
-                     x <= std::min(kCoreGridColumns - 1, u + kSmoothingReach); ++x) {
-                    sum += m[cell(y, x)];
-                    ++cells;
-                }
-            smoothed[cell(v, u)] = (t.core_window2[v][u] * (sum / cells)) >> kWindowShift;
+            const int cells = cells_within(v, kSmoothingReach, kCoreGridRows) *
+                              cells_within(u, kSmoothingReach, kCoreGridColumns);
+            const int mean = m_sums[cell(v, u)] / cells;
+            const int boost = (t.core_window2[v][u] * mean) >> kWindowShift;
+            std::int32_t& value = f[cell(v, u)];
+            if (value != 0 && boost != 0) value *= boost + 1;
         }
-    }
-
-    for (int k = 0; k < kCoreGridCells; ++k)
-        if (f[k] != 0 && smoothed[k] != 0) f[k] *= smoothed[k] + 1;
 }
 
 std::array<std::uint8_t, kCoreElements> project_core_fields(const CoreField& c, const CoreField& s) {

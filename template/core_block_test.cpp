@@ -154,6 +154,57 @@ TEST(WeightField, BellThenInconsistencyBoost) {
     }
 }
 
+// The weighting read cell by cell, the plain way: every 5 x 5 and 3 x 3 window summed anew.
+CoreField reference_weight_field(CoreField f) {
+    const DescriptorTables& t = descriptor_tables();
+    const auto in_grid = [](int v, int u) { return v >= 0 && v < kCoreGridRows && u >= 0 && u < kCoreGridColumns; };
+    for (int v = 0; v < kCoreGridRows; ++v)
+        for (int u = 0; u < kCoreGridColumns; ++u) f[at(v, u)] = (t.core_window1[v][u] * f[at(v, u)]) >> 7;
+    std::array<int, kCoreGridCells> m{};
+    for (int v = 0; v < kCoreGridRows; ++v)
+        for (int u = 0; u < kCoreGridColumns; ++u) {
+            long a = 0, g = 0;
+            for (int dv = -2; dv <= 2; ++dv)
+                for (int du = -2; du <= 2; ++du)
+                    if (in_grid(v + dv, u + du)) {
+                        a += std::abs(f[at(v + dv, u + du)]);
+                        g += f[at(v + dv, u + du)];
+                    }
+            m[at(v, u)] = a == 0 ? 0 : static_cast<int>((((a - std::abs(g)) * 128) / a) >> 4);
+        }
+    CoreField out = f;
+    for (int v = 0; v < kCoreGridRows; ++v)
+        for (int u = 0; u < kCoreGridColumns; ++u) {
+            int sum = 0, cells = 0;
+            for (int dv = -1; dv <= 1; ++dv)
+                for (int du = -1; du <= 1; ++du)
+                    if (in_grid(v + dv, u + du)) {
+                        sum += m[at(v + dv, u + du)];
+                        ++cells;
+                    }
+            const int boost = (t.core_window2[v][u] * (sum / cells)) >> 7;
+            if (f[at(v, u)] != 0 && boost != 0) out[at(v, u)] = f[at(v, u)] * (boost + 1);
+        }
+    return out;
+}
+
+TEST(WeightField, AgreesWithTheCellByCellRuleOnVariedFields) {
+    const DirectionTable& dt = direction_table();
+    std::uint32_t seed = 99;
+    for (int round = 0; round < 20; ++round) {
+        CoreField f{};
+        for (int k = 0; k < kCoreGridCells; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            // Orientation vectors with a share of zero vectors, smooth in places, noisy in others.
+            const int orientation = round % 2 ? static_cast<int>((seed >> 9) % 120) : (k / 40 + round) % 120;
+            f[k] = (seed >> 24) % 5 == 0 ? 0 : dt.cosine[2 * orientation];
+        }
+        const CoreField expected = reference_weight_field(f);
+        weight_field(f);
+        ASSERT_EQ(f, expected) << "round " << round;
+    }
+}
+
 TEST(ProjectCoreFields, SignMagnitudeOfEachRow) {
     const DescriptorTables& t = descriptor_tables();
     {

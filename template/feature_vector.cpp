@@ -18,30 +18,34 @@ constexpr int kTurnMask = 127;
 constexpr std::int32_t kBinWeight = 32;
 constexpr std::int64_t kSpreadScale = 1024;
 
-// Distance of (dx, dy): both halved together until they fit the table, and the table value
-// multiplied by one more than the number of halvings (a coarse, deliberately cheap scale-up).
-int pair_distance(int dx, int dy) {
-    int ax = std::abs(dx), ay = std::abs(dy), halvings = 0;
-    while (ax > kGeometryTableMax || ay > kGeometryTableMax) {
-        ax >>= 1;
-        ay >>= 1;
-        ++halvings;
-    }
-    return (halvings + 1) * geometry_tables().distance[ax][ay];
-}
+constexpr int kFullTurn = 128;
 }  // namespace
 
 PairHistogram pair_histogram(std::span<const Minutia> m) {
+    const GeometryTables& t = geometry_tables();
     PairHistogram bins{};
     const int n = static_cast<int>(m.size());
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j < n; ++j) {
             const int dx = m[j].x - m[i].x;
             const int dy = m[j].y - m[i].y;
-            const int dist = pair_distance(dx, dy);
+            // Both halved together until they fit the tables; the distance is then scaled by
+            // one more than the number of halvings (one halving doubles it, two triple it: a
+            // deliberately coarse scale-up), and the direction is read from the same cell.
+            int ax = std::abs(dx), ay = std::abs(dy), halvings = 0;
+            while (ax > kGeometryTableMax || ay > kGeometryTableMax) {
+                ax >>= 1;
+                ay >>= 1;
+                ++halvings;
+            }
+            const int dist = (halvings + 1) * t.distance[ax][ay];
             if (dist < kMinPairDistance || dist > kMaxPairDistance) continue;
             const int d = (dist - kMinPairDistance) / kDistanceClassWidth;
-            const int a = vector_direction(dx, dy);
+            // The direction of (dx, dy), as vector_direction() computes it.
+            int a = t.angle[ax][ay];
+            if (dx < 0) a = kHalfTurn - a;
+            if (dy < 0) a = kFullTurn - a;
+            if (a == kFullTurn) a = 0;
             const int p = ((a - m[i].direction) & kTurnMask) / kSectorWidth;
             const int q = ((((a + kHalfTurn) & kTurnMask) - m[j].direction) & kTurnMask) / kSectorWidth;
             ++bins[pair_bin(d, p, q)];
