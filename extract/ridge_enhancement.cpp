@@ -36,8 +36,9 @@ void filter_run(const std::uint8_t* src, int n, const Taps& t, int* acc, std::ui
     std::fill_n(acc, n, 0);
     for (int i = 0; i < t.count; ++i) {
         const std::uint8_t* p = src + t.offset[i];
-        const int w = t.weight[i];
-        for (int x = 0; x < n; ++x) acc[x] += w * p[x];
+        // 16-bit factors with a 32-bit product: the widening multiply the vector units have.
+        const auto w = static_cast<std::int16_t>(t.weight[i]);
+        for (int x = 0; x < n; ++x) acc[x] += w * static_cast<std::int16_t>(p[x]);
     }
     for (int x = 0; x < n; ++x) out[x] = acc[x] < t.threshold ? kRidge : kNotRidge;
 }
