@@ -61,6 +61,8 @@ void smooth_along_ridges(MutableByteView padded, ByteView orientation) {
 
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w));
     std::vector<int> sums(static_cast<std::size_t>(w));
+    std::vector<std::uint8_t> column_same(static_cast<std::size_t>(w));
+    std::vector<int> flat_from(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
         if (y + kReach < h) keep_row(y + kReach);
         const std::uint8_t* orow = orientation.row(y / 2);
@@ -104,11 +106,39 @@ void smooth_along_ridges(MutableByteView padded, ByteView orientation) {
         for (int x = 0; x < std::min(x_begin, w); ++x) out[x] = border_pixel(x);
         // Interior: runs of pixels that share an orientation (at least the two pixels of one
         // half-resolution pixel) are filtered tap by tap over the whole run.
+        // Where all 9 x 9 pixels around one are equal (the white around a finger) every rule
+        // gives that value back exactly, so such pixels are copied. flat_from[x] is the first
+        // column of the run of equal uniform columns that ends at x.
+        if (interior_row) {
+            const std::uint8_t* r0 = centre_row - kReach * stride;
+            std::fill(column_same.begin(), column_same.end(), std::uint8_t{1});
+            for (int j = 1; j < kWindowRows; ++j) {
+                const std::uint8_t* rj = r0 + j * stride;
+                for (int i = 0; i < w; ++i) column_same[i] &= rj[i] == r0[i];
+            }
+            int start = 0;
+            for (int i = 0; i < w; ++i) {
+                if (!column_same[i]) {
+                    start = i + 1;
+                } else if (i > 0 && !(column_same[i - 1] && r0[i] == r0[i - 1])) {
+                    start = i;
+                }
+                flat_from[i] = start;
+            }
+        }
         int x = x_begin;
         while (x < x_end) {
+            if (flat_from[x + kReach] <= x - kReach) {
+                int end = x + 1;
+                while (end < x_end && flat_from[end + kReach] <= end - kReach) ++end;
+                std::memcpy(out.data() + x, centre_row + x, static_cast<std::size_t>(end - x));
+                x = end;
+                continue;
+            }
             const int f = orientation_at(orow, x);
             int run_end = std::min(x_end, (x / 2 + 1) * 2);
-            while (run_end < x_end && orientation_at(orow, run_end) == f) {
+            while (run_end < x_end && orientation_at(orow, run_end) == f &&
+                   flat_from[run_end + kReach] > run_end - kReach) {
                 run_end = std::min(x_end, run_end + 2);
             }
             const std::uint8_t* p = centre_row;

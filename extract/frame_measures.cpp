@@ -1,5 +1,8 @@
 #include "extract/frame_measures.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "extract/orientation_tables.h"
 
 namespace extract {
@@ -14,16 +17,17 @@ constexpr int kMixedHigh = 1791;
 std::uint8_t boundary_fraction(ByteView orientation, ByteView binary) {
     long long foreground = 0;
     long long mixed = 0;
+    std::vector<int> column(static_cast<std::size_t>(std::max(binary.width, 0)));
     for (int y = 1; y <= binary.height - 2; ++y) {
         const std::uint8_t* up = binary.row(y - 1);
         const std::uint8_t* mid = binary.row(y);
         const std::uint8_t* down = binary.row(y + 1);
         const std::uint8_t* orow = orientation.row(y / 2);
+        for (int x = 0; x < binary.width; ++x) column[x] = up[x] + mid[x] + down[x];
         for (int x = 1; x <= binary.width - 2; ++x) {
             if (orow[x / 2] >= kOrientationSteps) continue;
             ++foreground;
-            int s = 0;
-            for (int dx = -1; dx <= 1; ++dx) s += up[x + dx] + mid[x + dx] + down[x + dx];
+            const int s = column[x - 1] + column[x] + column[x + 1];
             if (s >= kMixedLow && s <= kMixedHigh) ++mixed;
         }
     }

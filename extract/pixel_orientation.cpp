@@ -124,9 +124,13 @@ void pixel_orientation(MutableByteView half_image, MutableByteView orientation, 
         for (int x = 0; x <= a && x < n; ++x) sh += ch[x], sd1 += cd1[x], sv += cv[x], sd2 += cd2[x];
         std::uint8_t* orow = orientation.row(y);
         for (int x = 0; x < n; ++x) {
-            const Sums s{sh, sd1 * kDiagonalWeightPercent / 100, sv,
-                         sd2 * kDiagonalWeightPercent / 100};
-            const OrientationResult r = orient(s, side);
+            // No contributing pixel in the window (the white around a finger): F = 0.
+            const OrientationResult r =
+                (sh | sd1 | sv | sd2) == 0
+                    ? OrientationResult{kNoOrientation, kMaxContrast}
+                    : orient({sh, sd1 * kDiagonalWeightPercent / 100, sv,
+                              sd2 * kDiagonalWeightPercent / 100},
+                             side);
             orow[x] = static_cast<std::uint8_t>((orow[x] & kBackgroundBit) | r.code);
             contrast_row[x] = static_cast<std::uint8_t>(r.contrast);
             const int in = x + a + 1;
