@@ -149,6 +149,7 @@ bool holds_minutia_label(const std::uint8_t* p) {
     constexpr std::uint64_t kHighs = 0x8080808080808080ull;
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);
+    if (v == 0) return false;  // the common case: no skeleton at all
     const auto has_zero_byte = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
     return has_zero_byte(v ^ (kOnes * kLabelEnding)) || has_zero_byte(v ^ (kOnes * kLabelBifurcation));
 }
