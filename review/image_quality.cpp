@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace review {
@@ -68,7 +69,14 @@ QualityOutcome grade_image(const std::uint8_t* image, int width, int height, int
         return out;
     }
     const int ppi = resolution == kResolutionUnknown ? kDefaultResolution : resolution;
-    out = outcome_of(nfiq::grade(image, width, height, ppi));
+    try {
+        out = outcome_of(nfiq::grade(image, width, height, ppi));
+    } catch (const std::bad_alloc&) {
+        // The engine's working buffers did not fit: a failure like any other, nothing drawn.
+        out = QualityOutcome{};
+        out.code = kQualityOutOfMemory;
+        return out;
+    }
     // Drawn before the grade-5 results are told apart, so they show their picture too.
     if (out.code >= 0) draw_quality_picture(out.detail.maps.quality, width, height, picture);
     return out;

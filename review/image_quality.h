@@ -19,6 +19,7 @@ inline constexpr int kQualityEmptyImage = 1;      // no map block above 0: grade
 inline constexpr int kQualityTooFewMinutiae = 2;  // 5 or fewer minutiae: grade 5
 inline constexpr int kQualityInvalidInput = -1;   // no pixels, depth not 8, bad size or resolution
 inline constexpr int kQualityPictureTooSmall = -3;  // the picture buffer cannot hold the image
+inline constexpr int kQualityOutOfMemory = -4;      // the working buffers could not be allocated
 
 inline constexpr int kImageDepth = 8;
 inline constexpr int kResolutionUnknown = -1;  // stands for 500 pixels per inch
