@@ -75,6 +75,52 @@ TEST(ImageQuality, RealPrintIsGradedAndItsPicturePaintsTheQualityMap) {
     for (int value = 0; value < 5; ++value) EXPECT_GT(seen[value], 0) << "map value " << value;
 }
 
+// The boundary of the fixed grade: exactly 5 minutiae grade 5 without the network (the picture
+// is drawn all the same), exactly 6 go through it.
+TEST(ImageQuality, FiveAndSixMinutiaeEitherSideOfTheFixedGrade) {
+    const std::filesystem::path edge =
+        std::filesystem::path(TVF_SHARED_DATA_DIR) / "nfiq/reference/EDGE";
+    struct Row {
+        const char* name;
+        int code, grade;
+        float confidence;
+    };
+    const std::vector<Row> rows = {
+        {"15_hstripes_p9_5min", kQualityTooFewMinutiae, 5, 1.0f},
+        {"20_hstripes_p9_6min", kQualityGraded, 2, 0.58645618f},
+    };
+    for (const Row& row : rows) {
+        const std::vector<std::uint8_t> image =
+            read_bytes(edge / (std::string(row.name) + ".600.raw"));
+        if (image.size() != kSide * kSide) GTEST_SKIP() << "edge-case images not found in " << edge;
+        Picture picture;
+        int grade = 0;
+        float confidence = 0.0f;
+        EXPECT_EQ(ImageQuality::Grade(image.data(), kSide, kSide, 8, 500, picture.image, grade,
+                                      confidence),
+                  row.code)
+            << row.name;
+        EXPECT_EQ(grade, row.grade) << row.name;
+        EXPECT_EQ(confidence, row.confidence) << row.name;
+        // The picture paints the reference tool's quality map.
+        std::ifstream qm(edge / row.name / (std::string(row.name) + ".qm"));
+        int wrong = 0;
+        for (int r = 0; r < 75; ++r) {
+            for (int c = 0; c < 75; ++c) {
+                int value = -1;
+                qm >> value;
+                ASSERT_TRUE(value >= 0 && value <= 4) << row.name;
+                for (int y = 8 * r; y < 8 * r + 8; ++y)
+                    for (int x = 8 * c; x < 8 * c + 8; ++x)
+                        if (picture.bytes[static_cast<std::size_t>(y) * kSide + x] !=
+                            kQualityGreyLevels[value])
+                            ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << row.name;
+    }
+}
+
 TEST(ImageQuality, FailuresTouchNeitherPictureNorGrade) {
     const std::vector<std::uint8_t> white(700 * 600, 255);
     const std::vector<std::uint8_t> tiny(20 * 20, 255);
