@@ -38,6 +38,7 @@ SearchResult search_stored_images(const std::uint8_t* capture,
     const bool probe_ok = extracted(extract_marked(tools, capture, work, probe));
 
     for (int slot = 0; slot < images::kFingerCount; ++slot) {
+        if (tools.cancelled && tools.cancelled()) break;
         if (tools.comparing) tools.comparing(slot, stored[static_cast<std::size_t>(slot)]);
         if (!probe_ok) continue;  // an empty probe matches nothing
         const bool candidate_ok =

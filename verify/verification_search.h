@@ -23,6 +23,8 @@ struct SearchTools {
     std::function<int(const std::uint8_t* probe, const std::uint8_t* candidate, int level)> verify;
     // Called with each stored image before it is compared (the page shows it).
     std::function<void(int slot, const std::uint8_t* image)> comparing;
+    // Asked before each stored image; true ends the search as "Verify Fail" (the page closes).
+    std::function<bool()> cancelled;
 };
 
 struct SearchResult {

@@ -171,6 +171,8 @@ struct RecordingVerifyView final : VerifyPageView {
     void drawCaptureImage() override {}
     void showComparison(const std::uint8_t*) override { ++comparisons; }
     void showSource(SourceKind k) override { source = k; }
+    void setVerifying(bool v) override { verifyingShown.push_back(v); }
+    std::vector<bool> verifyingShown;
     std::string last() {
         std::lock_guard lock(mutex);
         return results.empty() ? "" : results.back();
@@ -267,6 +269,22 @@ TEST_F(VerifyPage, VerifySearchesTheChosenKindAtTheSliderLevel) {
     EXPECT_EQ(script.levels.back(), 9);
     EXPECT_EQ(view.last(), "Verify Success --- Left Ring");
     EXPECT_EQ(page.comparisonImage()[kTagPixel], 77);  // the matched image stays shown
+}
+
+TEST_F(VerifyPage, VerifyOnAWorkerReportsThroughTheQueue) {
+    store.verifyCaptureImage()[kTagPixel] = 13;
+    store.flatImages(3)[kTagPixel] = 13;
+    page.startVerify();
+    page.startVerify();  // ignored while one runs
+    EXPECT_TRUE(page.verifying());
+    // Four compared images (slots 0..3) and then the result reach the queue.
+    for (int i = 0; i < 5; ++i) ui.runOne();
+    page.waitForVerify();
+    EXPECT_FALSE(page.verifying());
+    EXPECT_EQ(view.last(), "Verify Success --- Right Index");
+    EXPECT_EQ(view.verifyingShown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(view.comparisons, 4);
+    EXPECT_EQ(page.comparisonImage()[kTagPixel], 13);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "verify/verify_page_logic.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "capture/capture_decisions.h"
 #include "scanner/sensor_codes.h"
@@ -30,6 +32,8 @@ VerifyPageLogic::VerifyPageLogic(images::FingerImageStore& store, VerifyPageView
       tools_(std::move(tools)) {}
 
 VerifyPageLogic::~VerifyPageLogic() {
+    closing_.store(true);
+    waitForVerify();
     grabRequest_.store(kStopRequested);
     waitForWorker();
     if (captureIdle_.load() == 0) guard_.release();
@@ -37,6 +41,10 @@ VerifyPageLogic::~VerifyPageLogic() {
 
 void VerifyPageLogic::waitForWorker() {
     if (worker_.joinable()) worker_.join();
+}
+
+void VerifyPageLogic::waitForVerify() {
+    if (verifyWorker_.joinable()) verifyWorker_.join();
 }
 
 const std::uint8_t* VerifyPageLogic::storedImage(int slot) const {
@@ -132,6 +140,47 @@ SearchResult VerifyPageLogic::verify() {
                                                matcher_level(sliderPosition_), tools);
     view_.setResult(result.text);
     return result;
+}
+
+}  // namespace verify
+
+namespace verify {
+
+void VerifyPageLogic::startVerify() {
+    if (verifying_) return;
+    waitForVerify();
+    verifying_ = true;
+    view_.setVerifying(true);
+    view_.setResult(kTextProcessing);
+    view_.drawCaptureImage();
+
+    // The worker reads copies: a capture stored meanwhile cannot change what it compares.
+    using Image = std::vector<std::uint8_t>;
+    auto images = std::make_shared<std::vector<Image>>();
+    images->emplace_back(store_.verifyCaptureImage(), store_.verifyCaptureImage() + images::kImageBytes);
+    for (int slot = 0; slot < images::kFingerCount; ++slot)
+        images->emplace_back(storedImage(slot), storedImage(slot) + images::kImageBytes);
+
+    SearchTools tools = tools_;
+    tools.comparing = [this](int, const std::uint8_t* image) {
+        post_([this, shown = Image(image, image + images::kImageBytes)] {
+            std::copy(shown.begin(), shown.end(), store_.verifyProbeImage());
+            view_.showComparison(store_.verifyProbeImage());
+        });
+    };
+    tools.cancelled = [this] { return closing_.load(); };
+    const int level = matcher_level(sliderPosition_);
+    verifyWorker_ = std::thread([this, images, tools, level] {
+        std::array<const std::uint8_t*, images::kFingerCount> stored{};
+        for (int slot = 0; slot < images::kFingerCount; ++slot)
+            stored[static_cast<std::size_t>(slot)] = (*images)[static_cast<std::size_t>(slot) + 1].data();
+        const SearchResult result = search_stored_images((*images)[0].data(), stored, level, tools);
+        post_([this, result] {
+            view_.setResult(result.text);
+            verifying_ = false;
+            view_.setVerifying(false);
+        });
+    });
 }
 
 }  // namespace verify

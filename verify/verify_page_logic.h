@@ -34,6 +34,8 @@ public:
     virtual void drawCaptureImage() = 0;
     virtual void showComparison(const std::uint8_t* image) = 0;
     virtual void showSource(SourceKind kind) = 0;  // the thumbnails of the chosen kind
+    // While a verification runs on its worker, the page's buttons are disabled.
+    virtual void setVerifying(bool verifying) = 0;
 
 protected:
     ~VerifyPageView() = default;
@@ -58,7 +60,13 @@ public:
 
     void preview();
     void grab();
+    // The search on the calling thread (tests, benchmarks).
     SearchResult verify();
+    // The search on a worker, so that the window keeps painting (it takes most of a second):
+    // the images are copied first, each compared image and the result come back as queued
+    // calls. A second start while one runs is ignored.
+    void startVerify();
+    bool verifying() const { return verifying_; }
     void setSourceKind(SourceKind kind);
     void setCaptureKind(CaptureKind kind) { captureKind_ = kind; }
     void setSliderPosition(int position) { sliderPosition_ = position; }
@@ -74,6 +82,7 @@ public:
     const std::uint8_t* storedImage(int slot) const;
 
     void waitForWorker();
+    void waitForVerify();
 
 private:
     static int onFrame(void* context, const scanner::CaptureProgress* info);
@@ -95,6 +104,9 @@ private:
     std::atomic<int> grabRequest_{0};
     std::atomic<int> captureIdle_{1};
     std::thread worker_;
+    bool verifying_ = false;
+    std::atomic<bool> closing_{false};
+    std::thread verifyWorker_;
 };
 
 }  // namespace verify
