@@ -11,6 +11,9 @@
 #include "app/virtual_scanner_panel.h"
 #include "capture/scan_page.h"
 #include "controls/bitmap_button.h"
+#include "controls/colour_label.h"
+#include "review/review_page.h"
+#include "verify/verify_page.h"
 
 namespace app {
 
@@ -43,9 +46,10 @@ MainWindow::MainWindow(controls::StationDialogs& dialogs,
 
     if (!library) library = std::make_unique<capture::LibrarySensorProvider>();
     scanPage_ = new capture::ScanPage(*store_, *this, guard_, dialogs, tabs_, std::move(library));
-    pages_[0] = scanPage_;
-    // The review and verify pages.
-    for (int i = 1; i < 4; ++i) pages_[static_cast<std::size_t>(i)] = new QWidget(tabs_);
+    flatPage_ = new review::FlatViewPage(*store_, dialogs, tabs_);
+    rollPage_ = new review::RollViewPage(*store_, dialogs, tabs_);
+    verifyPage_ = new verify::VerifyPage(*store_, *this, guard_, dialogs, tabs_);
+    pages_ = {scanPage_, flatPage_, rollPage_, verifyPage_};
     for (int i = 0; i < 4; ++i)
         tabs_->AddTab(pages_[static_cast<std::size_t>(i)],
                       QString::fromUtf8(kTabLabels[static_cast<std::size_t>(i)]), i);
@@ -74,8 +78,10 @@ MainWindow::MainWindow(controls::StationDialogs& dialogs,
 }
 
 MainWindow::~MainWindow() {
-    // The pages go first (the scan page ends a running capture and unloads the library while
-    // the store it writes to still exists), then the store.
+    // The pages go first, the verify page before the scan page: each ends its own capture, and
+    // the scan page then unloads the library, while the store they write to still exists.
+    delete verifyPage_;
+    verifyPage_ = nullptr;
     delete tabs_;
     tabs_ = nullptr;
     store_.reset();
@@ -99,10 +105,18 @@ void MainWindow::setScanner(scanner::ISensor* sensorObject, int deviceReady) {
     emit scannerValuesChanged();
 }
 
-void MainWindow::setVerifyRollEnabled(bool enabled) { verifyRollEnabled_ = enabled; }
+void MainWindow::setVerifyRollEnabled(bool enabled) {
+    verifyRollEnabled_ = enabled;
+    if (verifyPage_ != nullptr) verifyPage_->setRollEnabled(enabled);
+}
 
-void MainWindow::clearVerifyResult() {}
+void MainWindow::clearVerifyResult() {
+    if (verifyPage_ != nullptr) verifyPage_->clearResult();
+}
 
-void MainWindow::hideReviewGrades() {}
+void MainWindow::hideReviewGrades() {
+    if (flatPage_ != nullptr) flatPage_->hideGrade();
+    if (rollPage_ != nullptr) rollPage_->hideGrade();
+}
 
 }  // namespace app

@@ -9,6 +9,7 @@
 
 #include "capture/capture_guard.h"
 #include "capture/scan_page_view.h"
+#include "capture/shared_scanner.h"
 #include "images/finger_image_store.h"
 
 class QLabel;
@@ -19,6 +20,12 @@ class QToolButton;
 namespace capture {
 class ScanPage;
 }  // namespace capture
+namespace review {
+class ReviewPage;
+}
+namespace verify {
+class VerifyPage;
+}
 namespace controls {
 class StationDialogs;
 }
@@ -35,7 +42,7 @@ inline constexpr int kWindowHeight = 760;
 inline constexpr std::array<const char*, 4> kTabLabels = {" Tavola-F Scan ", "  Flat view  ",
                                                            "  Roll view  ", "   Verify   "};
 
-class MainWindow : public QDialog, public capture::StationLinks {
+class MainWindow : public QDialog, public capture::StationLinks, public capture::SharedScanner {
     Q_OBJECT
 public:
     explicit MainWindow(controls::StationDialogs& dialogs,
@@ -46,13 +53,16 @@ public:
     images::FingerImageStore& store() { return *store_; }
     TabPageControl* tabs() const { return tabs_; }
     capture::ScanPage* scanPage() const { return scanPage_; }
+    review::ReviewPage* flatViewPage() const { return flatPage_; }
+    review::ReviewPage* rollViewPage() const { return rollPage_; }
+    verify::VerifyPage* verifyPage() const { return verifyPage_; }
     QWidget* page(int index) const { return pages_[static_cast<std::size_t>(index)]; }
     QToolButton* virtualScannerButton() const { return virtualButton_; }
     capture::CaptureGuard& captureGuard() { return guard_; }
 
     // The shared scanner values: only the scan page writes them.
-    scanner::ISensor* sensorObject() const { return sensorObject_; }
-    int deviceReady() const { return deviceReady_; }
+    scanner::ISensor* sensorObject() const override { return sensorObject_; }
+    int deviceReady() const override { return deviceReady_; }
     bool verifyRollEnabled() const { return verifyRollEnabled_; }
 
     // StationLinks.
@@ -76,6 +86,9 @@ private:
     QLabel* banner_ = nullptr;
     TabPageControl* tabs_ = nullptr;
     capture::ScanPage* scanPage_ = nullptr;
+    review::ReviewPage* flatPage_ = nullptr;
+    review::ReviewPage* rollPage_ = nullptr;
+    verify::VerifyPage* verifyPage_ = nullptr;
     std::array<QWidget*, 4> pages_{};
     QToolButton* virtualButton_ = nullptr;
     VirtualScannerPanel* panel_ = nullptr;

@@ -12,6 +12,8 @@
 #include "app/tab_page_control.h"
 #include "capture/scan_page.h"
 #include "controls/bitmap_button.h"
+#include "review/review_page.h"
+#include "verify/verify_page.h"
 
 namespace app {
 
@@ -47,12 +49,30 @@ int run_screenshot_tour(MainWindow& window, const QString& folder) {
     settle(300);
     ok = save(window, folder + "/scan-captured.png") && ok;
 
-    const char* names[] = {"scan", "flat-view", "roll-view", "verify"};
-    for (int i = 1; i < window.tabs()->count(); ++i) {
-        window.tabs()->SelectTab(i);
-        settle(200);
-        ok = save(window, folder + "/" + names[i] + ".png") && ok;
-    }
+    // The flat review page with the thumb graded.
+    window.tabs()->SelectTab(1);
+    review::ReviewPage& flat = *window.flatViewPage();
+    if (flat.selectAt(flat.thumbnailRect(images::RightThumb).center())) flat.viewSelected();
+    settle(200);
+    ok = save(window, folder + "/flat-view.png") && ok;
+    window.tabs()->SelectTab(2);
+    settle(200);
+    ok = save(window, folder + "/roll-view.png") && ok;
+
+    // The verify page: the thumb captured again and found.
+    window.tabs()->SelectTab(3);
+    verify::VerifyPage& check = *window.verifyPage();
+    scan.placeVirtualFinger(images::RightThumb, 0);
+    check.previewButton()->click();
+    settle(600);
+    check.grabButton()->click();
+    timer.restart();
+    while (!check.logic().captureIdle() && timer.elapsed() < 20000) settle(50);
+    check.verifyButton()->click();
+    timer.restart();
+    while (check.logic().verifying() && timer.elapsed() < 20000) settle(50);
+    settle(200);
+    ok = save(window, folder + "/verify.png") && ok;
     return ok ? 0 : 1;
 }
 

@@ -18,6 +18,7 @@
 #include "capture/finger_bitmaps.h"
 #include "controls/bitmap_button.h"
 #include "controls/colour_label.h"
+#include "controls/dialog_units.h"
 #include "controls/gradient_progress_bar.h"
 #include "controls/save_image_as.h"
 #include "controls/station_dialogs.h"
@@ -63,11 +64,7 @@ void ImageArea::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-QRect ScanPage::dialogRect(int x, int y, int w, int h) {
-    auto across = [](int du) { return static_cast<int>(du * 1.5 + 0.5); };
-    auto down = [](int du) { return static_cast<int>(du * 1.75 + 0.5); };
-    return QRect(across(x), down(y), across(w), down(h));
-}
+QRect ScanPage::dialogRect(int x, int y, int w, int h) { return controls::dialog_rect(x, y, w, h); }
 
 ScanPage::ScanPage(images::FingerImageStore& store, StationLinks& links, CaptureGuard& guard,
                    controls::StationDialogs& dialogs, QWidget* parent,
@@ -91,11 +88,7 @@ ScanPage::~ScanPage() {
 }
 
 void ScanPage::buildControls() {
-    // Arial 8 as on the station's original desktop: 11 pixels, so the dialog-unit layout holds
-    // (Liberation Sans, metric-compatible with Arial, stands in where Arial is missing).
-    QFont pageFont(QStringLiteral("Arial"));
-    pageFont.setPixelSize(11);
-    setFont(pageFont);
+    setFont(controls::page_font());
     auto group = [this](const char* title, QRect r) {
         auto* g = new QGroupBox(QString::fromUtf8(title), this);
         g->setGeometry(r);
@@ -199,13 +192,7 @@ void ScanPage::buildControls() {
     status_->SetBackgroundBlink(false, 0);
     status_->SetTextPair(QColor(51, 51, 51), Qt::white);
     status_->SetTextBlink(false, 0);
-    QFont statusFont;
-    statusFont.setFamilies({QStringLiteral("Century"), QStringLiteral("C059"),
-                            QStringLiteral("Century Schoolbook L"), QStringLiteral("serif")});
-    statusFont.setPixelSize(19);
-    statusFont.setWeight(QFont::Medium);
-    statusFont.setItalic(true);
-    status_->setFont(statusFont);
+    status_->setFont(controls::label_font());
     status_->SetNotify(this, kStatusNotifyMessage);
     imageArea_ = new ImageArea(this);
     imageArea_->setGeometry(dialogRect(246, 37, 344, 263));

@@ -136,6 +136,24 @@ def banner():
 '''
 
 
+def side_banner(word, colour):
+    # 28 x 221 dialog units: 42 x 387 pixels, the word running bottom to top.
+    w, h = 42, 387
+    return f'''<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">
+  <defs>
+    <linearGradient id="g" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="{INK}"/>
+      <stop offset="1" stop-color="{colour}"/>
+    </linearGradient>
+  </defs>
+  <rect width="{w}" height="{h}" rx="4" fill="url(#g)"/>
+  {fingerprint(21, 30, 14, "#a8dadc", 1.6)}
+  <text transform="translate(28 {h - 16}) rotate(-90)" font-family="DejaVu Sans, Arial, sans-serif"
+        font-size="17" font-weight="bold" letter-spacing="3" fill="#ffffff">{word}</text>
+</svg>
+'''
+
+
 def icon():
     return f'''<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 128 128">
   <rect x="4" y="4" width="120" height="120" rx="24" fill="{INK}"/>
@@ -149,6 +167,8 @@ def main():
     write(130, hands())
     write(156, banner())
     write(128, icon())
+    write(153, side_banner("FLAT REVIEW", ACCENT))
+    write(152, side_banner("ROLL REVIEW", ROLL))
     for name, (plain, flat, roll) in BITMAPS.items():
         write(plain, marker("plain"))
         write(flat, marker("flat"))

@@ -1,0 +1,108 @@
+// The review and verify pages in the station's window, offscreen: their wiring to the logic and
+// to the scan page through the main window.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "capture/scan_page.h"
+#include "capture/testing_fakes.h"
+#include "controls/colour_label.h"
+#include "controls/station_dialogs.h"
+#include "review/review_page.h"
+#include "verify/verify_page.h"
+
+namespace app {
+namespace {
+
+class SilentDialogs final : public controls::StationDialogs {
+public:
+    void inform(QWidget*, const QString& t) override { shown << t; }
+    bool askYesNo(QWidget*, const QString& q) override {
+        shown << q;
+        return false;
+    }
+    void warn(QWidget*, const QString& t) override { shown << t; }
+    std::optional<QString> chooseSavePath(QWidget*) override { return std::nullopt; }
+    QStringList shown;
+};
+
+class Pages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<MainWindow>(
+            dialogs, std::make_unique<capture::testing::ScriptedProvider>(&sensor));
+        window->show();
+    }
+    capture::testing::ScriptedSensor sensor;
+    SilentDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(Pages, ReviewPageGradesAWhiteFingerPoorAndAllClearHidesTheGrade) {
+    review::ReviewPage& flat = *window->flatViewPage();
+    EXPECT_TRUE(flat.gradeLabel()->text().isEmpty());
+    // A point on the thumbnail's border selects nothing.
+    EXPECT_FALSE(flat.selectAt(flat.thumbnailRect(images::RightThumb).topLeft()));
+    ASSERT_TRUE(flat.selectAt(flat.thumbnailRect(images::RightThumb).center()));
+    flat.viewSelected();
+    EXPECT_EQ(flat.gradeLabel()->text(), "Poor");
+    EXPECT_EQ(flat.gradeLabel()->currentBackgroundColour(), QColor(120, 120, 120));
+    EXPECT_EQ(flat.gradeLabel()->currentTextColour(), QColor(255, 255, 255));
+    // The roll page keeps its own state.
+    EXPECT_TRUE(window->rollViewPage()->gradeLabel()->text().isEmpty());
+
+    window->scanPage()->allClearButton()->click();
+    EXPECT_EQ(flat.gradeLabel()->text(), "Poor");  // kept, but drawn in the face colour
+    const QColor face = flat.palette().color(QPalette::Button);
+    EXPECT_EQ(flat.gradeLabel()->currentBackgroundColour(), face);
+    EXPECT_EQ(flat.gradeLabel()->currentTextColour(), face);
+}
+
+TEST_F(Pages, VerifyPageLevelsSourceAndResult) {
+    verify::VerifyPage& page = *window->verifyPage();
+    EXPECT_EQ(page.levelSlider()->value(), 4);
+    EXPECT_EQ(page.levelName()->text(), "Normal");
+    page.levelSlider()->setValue(0);
+    EXPECT_EQ(page.levelName()->text(), "Lowest");
+    page.levelSlider()->setValue(8);
+    EXPECT_EQ(page.levelName()->text(), "Highest");
+    EXPECT_EQ(page.logic().sliderPosition(), 8);
+
+    page.previewButton()->click();
+    EXPECT_EQ(page.resultLabel()->text(), "Device not initialized.");
+
+    page.sourceButton(verify::RollSource)->click();
+    EXPECT_EQ(page.logic().sourceKind(), verify::RollSource);
+    EXPECT_EQ(page.logic().comparisonImage()[0], 255);
+
+    // Verify before any capture: a white probe matches nothing.
+    page.verifyButton()->click();
+    EXPECT_FALSE(page.verifyButton()->isEnabled());
+    QElapsedTimer timer;
+    timer.start();
+    while (page.logic().verifying() && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(page.resultLabel()->text(), "Verify Fail");
+    EXPECT_TRUE(page.verifyButton()->isEnabled());
+
+    window->scanPage()->allClearButton()->click();
+    EXPECT_TRUE(page.resultLabel()->text().isEmpty());
+}
+
+TEST_F(Pages, FlatOnlyScannerDisablesTheVerifyPagesRoll) {
+    sensor.openable = {0};
+    sensor.deviceKind = 1;
+    window->scanPage()->findButton()->click();
+    window->scanPage()->initButton()->click();
+    EXPECT_FALSE(window->verifyPage()->captureButton(verify::RollCapture)->isEnabled());
+    EXPECT_EQ(window->deviceReady(), 1);
+}
+
+}  // namespace
+}  // namespace app
