@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "nfiq/numeric.h"
@@ -111,6 +113,24 @@ TEST(FixedTables, BinarisationGridCentreRows) {
         EXPECT_EQ(g[8 * 7], row.at[2]) << row.k;
         EXPECT_EQ(g[8 * 7 + 6], row.at[3]) << row.k;
     }
+}
+
+// The padding of 13 pixels and the DFT's local window copy rely on how far the rotated grids
+// reach: at most 5 pixels beyond the 24 x 24 window, and 5 pixels around a binarised pixel.
+TEST(FixedTables, GridsReachAtMostFivePixelsOut) {
+    const FixedTables& t = fixed_tables();
+    int lowest = 0, highest = 0, farthest = 0;
+    for (const auto& grid : t.dft_grid)
+        for (const PixelOffset& o : grid) {
+            lowest = std::min({lowest, o.dx, o.dy});
+            highest = std::max({highest, o.dx, o.dy});
+        }
+    for (const auto& grid : t.bin_grid)
+        for (const PixelOffset& o : grid)
+            farthest = std::max({farthest, std::abs(o.dx), std::abs(o.dy)});
+    EXPECT_EQ(lowest, -5);
+    EXPECT_EQ(highest, 23 + 5);
+    EXPECT_EQ(farthest, 5);
 }
 
 TEST(FixedTables, WaveFormsAreUnquantisedCosinesAndSines) {
