@@ -30,27 +30,20 @@ const QColor kTransparent(255, 0, 255);
 constexpr int kMenuRaise = 20;
 }  // namespace
 
-ImageArea::ImageArea(QWidget* parent) : QWidget(parent) {
+ImageArea::ImageArea(QWidget* parent)
+    : QWidget(parent), image_(images::kImageBytes, images::kWhite) {
     view_.SetSize(images::kImageWidth, images::kImageHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void ImageArea::showImage(const std::uint8_t* image) {
-    view_.SetImage(image);
+    std::copy_n(image, images::kImageBytes, image_.begin());
     update();
 }
 
 void ImageArea::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Mid));
-    // A sunken frame around the image.
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.drawLine(0, 0, width() - 1, 0);
-    painter.drawLine(0, 0, 0, height() - 1);
-    painter.setPen(palette().color(QPalette::Light));
-    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
-    painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
-    view_.Draw(painter, rect().adjusted(0, 0, -1, -1));
+    view_.DrawFramed(painter, rect(), image_.data(), palette());
 }
 
 void ImageArea::mousePressEvent(QMouseEvent* event) {

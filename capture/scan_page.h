@@ -44,6 +44,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    std::vector<std::uint8_t> image_;  // what the area shows now
     controls::GreyImageView view_;
 };
 

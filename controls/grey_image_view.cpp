@@ -1,6 +1,7 @@
 #include "controls/grey_image_view.h"
 
 #include <QPainter>
+#include <QPalette>
 #include <cstring>
 
 namespace controls {
@@ -27,6 +28,19 @@ void GreyImageView::Draw(QPainter& painter, const QRect& rect) const {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(target, image_);
     painter.restore();
+}
+
+void GreyImageView::DrawFramed(QPainter& painter, const QRect& r, const std::uint8_t* image,
+                               const QPalette& palette) {
+    painter.fillRect(r, palette.color(QPalette::Mid));
+    painter.setPen(palette.color(QPalette::Dark));
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(palette.color(QPalette::Light));
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+    SetImage(image);
+    Draw(painter, r);
 }
 
 }  // namespace controls

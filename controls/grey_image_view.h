@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QPainter;
+class QPalette;
 
 namespace controls {
 
@@ -19,6 +20,10 @@ public:
     // Stretches the copy into `rect` inset by one pixel on the left and top. Nothing is drawn
     // before SetSize.
     void Draw(QPainter& painter, const QRect& rect) const;
+
+    // The pages' picture controls: a sunken grey frame with the image stretched inside it.
+    void DrawFramed(QPainter& painter, const QRect& rect, const std::uint8_t* image,
+                    const QPalette& palette);
 
     int width() const { return image_.width(); }
     int height() const { return image_.height(); }

@@ -23,15 +23,6 @@ constexpr int kMenuRaise = 20;
 
 QColor colour(Rgb c) { return QColor(c.r, c.g, c.b); }
 
-void draw_frame(QPainter& painter, const QRect& r, const QPalette& palette) {
-    painter.fillRect(r, palette.color(QPalette::Mid));
-    painter.setPen(palette.color(QPalette::Dark));
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(palette.color(QPalette::Light));
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
-}
 
 }  // namespace
 
@@ -94,9 +85,7 @@ void ReviewPage::showEvent(QShowEvent* event) {
 void ReviewPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     auto draw = [&](const QRect& r, const std::uint8_t* image) {
-        draw_frame(painter, r, palette());
-        view_.SetImage(image);
-        view_.Draw(painter, r);
+        view_.DrawFramed(painter, r, image, palette());
     };
     // The controls give places only: every picture is drawn on the page itself.
     for (int slot = 0; slot < images::kFingerCount; ++slot)

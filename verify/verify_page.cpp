@@ -28,15 +28,6 @@ constexpr std::array<int, images::kFingerCount> kThumbnailX = {17, 78, 139, 200,
                                                                324, 385, 446, 507, 568};
 constexpr int kMenuRaise = 20;
 
-void draw_frame(QPainter& painter, const QRect& r, const QPalette& palette) {
-    painter.fillRect(r, palette.color(QPalette::Mid));
-    painter.setPen(palette.color(QPalette::Dark));
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(palette.color(QPalette::Light));
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
-}
 
 }  // namespace
 
@@ -143,9 +134,7 @@ void VerifyPage::clearResult() { result_->setText(QString()); }
 void VerifyPage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     auto draw = [&](const QRect& r, const std::uint8_t* image) {
-        draw_frame(painter, r, palette());
-        view_.SetImage(image);
-        view_.Draw(painter, r);
+        view_.DrawFramed(painter, r, image, palette());
     };
     for (int slot = 0; slot < images::kFingerCount; ++slot)
         draw(thumbnails_[static_cast<std::size_t>(slot)], logic_->storedImage(slot));
