@@ -16,9 +16,9 @@ namespace extract {
 namespace {
 
 TEST(RidgeStages, ExtremePaddedSizesStayInsideTheirBuffers) {
-    const std::pair<int, int> sizes[] = {{2064, 16}, {16, 2064}, {2064, 24},  {24, 2064},
-                                         {2064, 32}, {32, 2064}, {2064, 40},  {40, 2064},
-                                         {16, 16},   {24, 24},   {32, 32},    {616, 616}};
+    const std::pair<int, int> sizes[] = {{2064, 16}, {16, 2064}, {2064, 24}, {24, 2064},
+                                         {2064, 32}, {32, 2064}, {2064, 40}, {40, 2064},
+                                         {16, 16},   {24, 24},   {32, 32},   {616, 616}};
     std::mt19937 rng(9);
     for (const auto& [w, h] : sizes) {
         ByteImage image(w, h, 255), orientation(w / 2, h / 2), classes(w / 8, h / 8);

@@ -113,6 +113,20 @@ TEST(SkeletonLabels, FacingEndingsAreJoinedUnlessARidgeRunsBetween) {
     }
 }
 
+TEST(SkeletonLabels, AFacingEndingCloserToTheOtherSideTakesTheBridge) {
+    // E (30, 40) and F (38, 40) face each other 8 pixels apart, but G (34, 43), on a ridge
+    // running left below E's, faces F from 5 pixels. E's block comes first (it holds one
+    // ending, F and G's block two): F's nearest facing ending is G, so E is not joined; F is
+    // joined to G later, and E stays an ending.
+    Sketch s;
+    s.line(12, 40, 30, 40).line(38, 40, 80, 40).line(12, 43, 34, 43);
+    s.repair();
+    EXPECT_EQ(s.at(30, 40), kLabelEnding);
+    for (int x = 31; x <= 37; ++x) EXPECT_EQ(s.at(x, 40), kLabelNone) << x;
+    EXPECT_EQ(s.at(38, 40), kLabelRidge);
+    EXPECT_EQ(s.at(34, 43), kLabelRidge);
+}
+
 TEST(SkeletonLabels, EndingsSideBySidePointingTheSameWayAreNotJoined) {
     Sketch s;
     s.line(12, 40, 50, 40).line(12, 46, 50, 46);
