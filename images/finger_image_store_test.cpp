@@ -13,10 +13,9 @@ bool all_white(const std::uint8_t* p, std::size_t n) {
 }
 
 TEST(FingerPositions, ReviewOrderAndLabels) {
-    EXPECT_EQ(kReviewOrder, (std::array<FingerPosition, 10>{RightThumb, RightIndex, RightMiddle,
-                                                             RightRing, RightLittle, LeftThumb,
-                                                             LeftIndex, LeftMiddle, LeftRing,
-                                                             LeftLittle}));
+    EXPECT_EQ(kReviewOrder, (std::array<FingerPosition, 10>{
+                                RightThumb, RightIndex, RightMiddle, RightRing, RightLittle,
+                                LeftThumb, LeftIndex, LeftMiddle, LeftRing, LeftLittle}));
     EXPECT_STREQ(kFingerLabels[RightThumb], "Right Thumb");
     EXPECT_STREQ(kFingerLabels[LeftLittle], "Left Little");
     EXPECT_EQ(kFingerButtonIds[RightIndex], 1002);

@@ -3,6 +3,7 @@
 // scaled to 0..255. Comments (# to the end of the line) may stand wherever whitespace may.
 // Only the first image of a file is read.
 #include <cctype>
+#include <vector>
 
 #include "images/grey_image_codecs.h"
 
@@ -73,6 +74,9 @@ GreyImage decode_pgm(std::span<const std::uint8_t> f) {
                            std::to_string(kMaxSampleValue));
 
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    // Every sample value's byte, computed once rather than divided out per pixel.
+    std::vector<std::uint8_t> scaled(max_value + 1);
+    for (std::uint32_t v = 0; v <= max_value; ++v) scaled[v] = scale_to_byte(v, max_value);
     GreyImage image;
     if (binary) {
         // Exactly one whitespace byte separates the header from the samples.
@@ -90,7 +94,7 @@ GreyImage decode_pgm(std::span<const std::uint8_t> f) {
             if (v > max_value)
                 return pgm_failure("sample " + std::to_string(v) + " above the maximum value " +
                                    std::to_string(max_value));
-            image.bytes[i] = scale_to_byte(v, max_value);
+            image.bytes[i] = scaled[v];
         }
     } else {
         // Each sample takes a digit and a separator, so a short file fails before allocating.
@@ -102,7 +106,7 @@ GreyImage decode_pgm(std::span<const std::uint8_t> f) {
                 return pgm_failure("sample " + std::to_string(i) +
                                    " missing, not a number or above the maximum value " +
                                    std::to_string(max_value));
-            image.bytes[i] = scale_to_byte(v, max_value);
+            image.bytes[i] = scaled[v];
         }
     }
     image.width = static_cast<int>(width);

@@ -40,6 +40,10 @@ extern "C" void png_read_from_state(png_structp png, png_bytep out, std::size_t 
 
 // Converts one decoded row of 8-bit samples (1 to 4 channels: G, GA, RGB, RGBA) to grey.
 void row_to_grey(const std::uint8_t* in, int channels, int width, std::uint8_t* out) {
+    if (channels == 1) {
+        std::memcpy(out, in, static_cast<std::size_t>(width));
+        return;
+    }
     for (int x = 0; x < width; ++x, in += channels) {
         switch (channels) {
             case 1:

@@ -1,15 +1,15 @@
 #include "images/image_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace images {
 
@@ -27,7 +27,9 @@ void put_u32(std::uint8_t* at, std::uint32_t v) {
     put_u16(at + 2, v >> 16);
 }
 
-WriteResult failure(int error) { return {false, std::strerror(error)}; }
+WriteResult failure(int error) {
+    return {false, std::strerror(error)};
+}
 
 // Writes to "<path>.XXXXXX" beside the target, then renames: the rename is atomic, so the
 // chosen name holds either the old file or the whole new one.
@@ -92,7 +94,8 @@ WriteResult WriteBmp24(const std::string& path, const std::uint8_t* image, int w
 }
 
 WriteResult WriteRaw(const std::string& path, const std::uint8_t* image, int width, int height) {
-    return write_all(path, image, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    return write_all(path, image,
+                     static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 
 SaveTarget resolve_save_target(const std::string& chosen_path) {

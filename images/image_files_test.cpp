@@ -23,7 +23,7 @@ std::uint32_t u32(const std::vector<std::uint8_t>& f, int at) {
 }
 
 class ImageFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("tvf_image_files_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
