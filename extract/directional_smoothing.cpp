@@ -60,7 +60,6 @@ void smooth_along_ridges(MutableByteView padded, ByteView orientation) {
     for (int r = 0; r < kReach && r < h; ++r) keep_row(r);
 
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w));
-    std::vector<int> sums(static_cast<std::size_t>(w));
     std::vector<std::uint8_t> column_same(static_cast<std::size_t>(w));
     std::vector<int> flat_from(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
@@ -104,8 +103,6 @@ void smooth_along_ridges(MutableByteView padded, ByteView orientation) {
         };
 
         for (int x = 0; x < std::min(x_begin, w); ++x) out[x] = border_pixel(x);
-        // Interior: runs of pixels that share an orientation (at least the two pixels of one
-        // half-resolution pixel) are filtered tap by tap over the whole run.
         // Where all 9 x 9 pixels around one are equal (the white around a finger) every rule
         // gives that value back exactly, so such pixels are copied. flat_from[x] is the first
         // column of the run of equal uniform columns that ends at x.
@@ -135,38 +132,23 @@ void smooth_along_ridges(MutableByteView padded, ByteView orientation) {
                 x = end;
                 continue;
             }
+            const std::uint8_t* p = centre_row + x;
             const int f = orientation_at(orow, x);
-            int run_end = std::min(x_end, (x / 2 + 1) * 2);
-            while (run_end < x_end && orientation_at(orow, run_end) == f &&
-                   flat_from[run_end + kReach] > run_end - kReach) {
-                run_end = std::min(x_end, run_end + 2);
-            }
-            const std::uint8_t* p = centre_row;
             if (f == kNoOrientation) {
-                for (int i = x; i < run_end; ++i) {
-                    const int sum = p[i - stride - 1] + p[i - stride] + p[i - stride + 1] +
-                                    p[i - 1] + p[i] + p[i + 1] + p[i + stride - 1] +
-                                    p[i + stride] + p[i + stride + 1];
-                    out[i] = static_cast<std::uint8_t>(sum / kBoxDivisor);
-                }
+                const int sum = p[-stride - 1] + p[-stride] + p[-stride + 1] + p[-1] + p[0] +
+                                p[1] + p[stride - 1] + p[stride] + p[stride + 1];
+                out[x] = static_cast<std::uint8_t>(sum / kBoxDivisor);
             } else {
+                // Nine taps always (the missing ones weigh 0 at offset 0): a fixed, unrolled
+                // loop without branches that depend on the orientation.
                 const FlatKernel& k = flat[f];
-                const int n = run_end - x;
-                int* acc = sums.data();
-                const std::uint8_t* c = p + x;
-                for (int i = 0; i < n; ++i) acc[i] = k.centre * c[i];
+                int sum = k.centre * p[0];
                 for (int t = 0; t < kMaxLineKernelTaps; ++t) {
-                    const int wt = k.weight[t];
-                    if (wt == 0) break;
-                    const std::uint8_t* a = c + k.offset[t];
-                    const std::uint8_t* b = c - k.offset[t];
-                    for (int i = 0; i < n; ++i) acc[i] += wt * (a[i] + b[i]);
+                    sum += k.weight[t] * (p[k.offset[t]] + p[-k.offset[t]]);
                 }
-                for (int i = 0; i < n; ++i) {
-                    out[x + i] = static_cast<std::uint8_t>(acc[i] / kLineKernelTotal);
-                }
+                out[x] = static_cast<std::uint8_t>(sum / kLineKernelTotal);
             }
-            x = run_end;
+            ++x;
         }
         for (int x = std::max(x_end, x_begin); x < w; ++x) out[x] = border_pixel(x);
         std::memcpy(padded.row(y), out.data(), w);

@@ -102,16 +102,16 @@ int ExtractorSession::run_pipeline(std::span<const std::uint8_t> image,
     decimate(padded.view(), half.view());
     pixel_orientation(half.view(), orientation.view(), kPixelOrientationHalfSize);
     mark_background(half.view(), orientation.view(), kForegroundMaskHalfSize);
-    done("orientation");
+    done("orientation_1");
     smooth_along_ridges(padded.view(), orientation.view());
-    done("smoothing");
+    done("smoothing_1");
     decimate(padded.view(), half.view());
     pixel_orientation(half.view(), orientation.view(), kPixelOrientationHalfSize);
-    done("orientation");
+    done("orientation_2");
     smooth_along_ridges(padded.view(), orientation.view());
-    done("smoothing");
+    done("smoothing_2");
     block_orientation(orientation.view(), blocks.view());
-    done("block orientation");
+    done("block_orientation");
 
     std::array<std::uint8_t, kSnapshotSize> snapshot{};
     take_block_snapshot(blocks.view(), snapshot);
@@ -131,12 +131,13 @@ int ExtractorSession::run_pipeline(std::span<const std::uint8_t> image,
     if (!still_initialised()) return kExtractNotInitialised;
 
     period_deviation_ = compute_ridge_period_map(padded.view(), blocks.view(), periods.view());
-    done("ridge period");
+    done("ridge_period");
     if (!still_initialised()) return kExtractNotInitialised;
     enhance_and_binarise_ridges(padded.view(), orientation.view(), periods.view());
     done("enhancement");
     if (!still_initialised()) return kExtractNotInitialised;
     const std::uint8_t boundary = boundary_fraction(orientation.view(), padded.view());
+    done("boundary_fraction");
     thin_ridges(padded.view());
     done("thinning");
     if (!still_initialised()) return kExtractNotInitialised;
