@@ -122,7 +122,10 @@ GreyImage decode_bmp(std::span<const std::uint8_t> f) {
     const std::uint64_t needed = std::uint64_t{pixel_offset} +
                                  stride * static_cast<std::uint64_t>(height - 1) +
                                  (row_bits + 7) / 8;
-    if (pixel_offset < kFileHeaderBytes + header_bytes || needed > f.size())
+    if (pixel_offset < kFileHeaderBytes + header_bytes)
+        return bmp_failure("pixels said to start at byte " + std::to_string(pixel_offset) +
+                           ", inside the header");
+    if (needed > f.size())
         return bmp_failure("file is truncated: its pixels need " + std::to_string(needed) +
                            " bytes, it holds " + std::to_string(f.size()));
 

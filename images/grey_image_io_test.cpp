@@ -457,6 +457,7 @@ TEST_F(TempDir, BadFilesGiveClearErrors) {
     Bytes bmp_big_palette = with(bmp8, 46, 300);
     Bytes bmp_zero_width = with(bmp8, 18, 0);
     Bytes bmp_bad_header = with(bmp8, 14, 20);
+    Bytes bmp_offset_in_header = with(bmp8, 10, 20);
     const Bytes bmp_bad_index = make_bmp(8, 2, {{0, 5}}, palette);
 
     struct Case {
@@ -488,6 +489,8 @@ TEST_F(TempDir, BadFilesGiveClearErrors) {
         {"BMP palette too large", bmp_big_palette, "palette of 300 colours"},
         {"BMP header size", bmp_bad_header, "unknown header of 20 bytes"},
         {"BMP index outside palette", bmp_bad_index, "outside the palette"},
+        {"BMP pixels inside the header", bmp_offset_in_header,
+         "start at byte 20, inside the header"},
         {"PGM no maximum", text("P5 3 2\n"), "maximum value missing"},
         {"PGM maximum 0", text("P2 1 1 0 0"), "maximum value missing or outside"},
         {"PGM maximum above 65535", text("P2 1 1 70000 0"), "maximum value"},
