@@ -143,7 +143,7 @@ int profile_centre(int index, int blocks) {
 void reject_outliers(Grid& g, ByteView classes) {
     for (int r = 1; r <= g.by - 2; ++r)
         for (int c = 1; c <= g.bx - 2; ++c) {
-            if (classes.at(c, r) == kBackgroundClass || g.at(c, r) < 0) continue;
+            if (classes.at(c, r) >= kBackgroundClass || g.at(c, r) < 0) continue;
             int sum = 0, n = 0;
             for (int rr = std::max(1, r - 2); rr <= std::min(g.by - 1, r + 2); ++rr)
                 for (int cc = std::max(1, c - 2); cc <= std::min(g.bx - 1, c + 2); ++cc) {

@@ -4,7 +4,7 @@
 // tests are rejected and then filled from their neighbours.
 //
 // Inputs: the padded image (W x H grey, dark ridges) and the classed block map (BX x BY, classes
-// 0..7, 8 = background), both read only. Output: the period map (BX x BY, the low byte of each
+// 0..7, 8 or above = background), both read only. Output: the period map (BX x BY, the low byte of each
 // period value; 0 = background or border, 255 = a block that could not be filled). Returns the
 // period deviation |mean of the non-zero period bytes - 84.2| / 9.6 (mean 255 when none).
 // Images narrower or lower than 32 padded pixels (fewer than 4 blocks) are not measured: the

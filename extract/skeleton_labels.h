@@ -5,7 +5,8 @@
 //
 // In place on the thinned padded image (W x H, 1 = skeleton, 0 = other). Out: 0 = no skeleton,
 // 1 = ridge pixel, 3 = ridge ending, 5 = bifurcation, 9 = crossing; the outer 8 pixels on every
-// side are 0. The classed block map (BX x BY) gives the block grid; it is not changed.
+// side are 0, whatever the input held there. The classed block map (BX x BY) is neither read
+// nor changed: the repair's block grid is the image's own, W / 8 x H / 8.
 #pragma once
 
 #include "extract/byte_image.h"
