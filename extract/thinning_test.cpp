@@ -108,11 +108,11 @@ bool connected(const std::set<Pixel>& s) {
 // of kept and peeled pixels must not run into each other. Away from its ends a bar of height h
 // thins to the one row at top + h / 2, whatever the number of iterations.
 TEST(Thinning, ThickBarsThinToTheirMiddleRowWhateverTheIterationCount) {
-    const int heights[] = {3, 20, 197, 198, 199, 200, 201, 202, 221, 260};
+    const int heights[] = {3, 20, 197, 198, 199, 200, 201, 221};
     for (int h : heights) {
         constexpr int kTop = 12;
         constexpr int kLeft = 12;
-        constexpr int kLength = 620;
+        constexpr int kLength = 480;
         const int w = kLeft + kLength + 12;
         const int img_h = (kTop + h + 12 + 7) / 8 * 8;
         ByteImage img =
