@@ -106,6 +106,23 @@ void compare_neighbourhoods(const MatcherTables& tables, const DecodedTemplate& 
 }
 
 SlotConsensus resolve_slot_conflicts(SlotChoices& c) {
+    // Most pairs have no two slots naming the same neighbour: then the first pass completes
+    // without a resolution and its counts are the answer.
+    {
+        std::uint64_t seen[2] = {0, 0};
+        SlotConsensus pass{0, 0};
+        bool shared = false;
+        for (int l = 0; l < kNeighbourSlots; ++l) {
+            if (c.empty(l)) continue;
+            const int n = c.best(l).b_neighbour;
+            const std::uint64_t bit = std::uint64_t{1} << (n & 63);
+            shared |= (seen[n >> 6] & bit) != 0;
+            seen[n >> 6] |= bit;
+            ++pass.matched;
+            pass.sum += c.best(l).score;
+        }
+        if (!shared) return pass;
+    }
     int resolutions = 0;
     for (;;) {
         SlotConsensus pass{0, 0};

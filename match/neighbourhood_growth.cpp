@@ -28,25 +28,28 @@ void remove_pair(CandidateList& l) { l.count = 0; }
 
 }  // namespace
 
-NearestPaired nearest_paired_neighbours(const MatcherTables& tables, const DecodedTemplate& a,
-                                        const CandidateList* lists, int a_index,
-                                        int excluded_partner) {
+namespace {
+
+// The nearest paired neighbours of a_index among the candidates b (ascending index; paired,
+// primary score at least 10).
+template <typename Candidates>
+NearestPaired nearest_in(const MatcherTables& tables, const DecodedTemplate& a,
+                         const CandidateList* lists, int a_index, int excluded_partner,
+                         Candidates&& candidates) {
     NearestPaired n{};
     const DecodedMinutia& ma = a.minutiae[a_index];
-    for (int b = 0; b < a.count; ++b) {
-        const CandidateList& lb = lists[b];
-        if (b == a_index || !lb.paired()) continue;
-        if (lb.best().primary < kMinLocalScore || lb.best().partner == excluded_partner) continue;
+    candidates([&](int b) {
+        if (b == a_index || lists[b].best().partner == excluded_partner) return;
         const int adx = std::abs(ma.x - a.minutiae[b].x);
         const int ady = std::abs(ma.y - a.minutiae[b].y);
-        if (adx >= kNeighbourhoodRadius || ady >= kNeighbourhoodRadius) continue;
+        if (adx >= kNeighbourhoodRadius || ady >= kNeighbourhoodRadius) return;
         const int d = tables.distance[adx][ady];
-        if (d >= kNeighbourhoodRadius) continue;
+        if (d >= kNeighbourhoodRadius) return;
         if (n.count < kMaxNearest) {
             n.index[n.count] = b;
             n.distance[n.count] = d;
             ++n.count;
-            continue;
+            return;
         }
         int far = 0;
         for (int h = 1; h < kMaxNearest; ++h) {
@@ -56,7 +59,7 @@ NearestPaired nearest_paired_neighbours(const MatcherTables& tables, const Decod
             n.index[far] = b;
             n.distance[far] = d;
         }
-    }
+    });
     if (n.count >= 2) {
         int near = 0;
         for (int h = 1; h < n.count; ++h) {
@@ -66,6 +69,26 @@ NearestPaired nearest_paired_neighbours(const MatcherTables& tables, const Decod
         std::swap(n.distance[0], n.distance[near]);
     }
     return n;
+}
+
+NearestPaired nearest_among(const MatcherTables& tables, const DecodedTemplate& a,
+                            const CandidateList* lists, int a_index, int excluded_partner,
+                            const int* eligible, int eligible_count) {
+    return nearest_in(tables, a, lists, a_index, excluded_partner, [&](auto&& visit) {
+        for (int e = 0; e < eligible_count; ++e) visit(eligible[e]);
+    });
+}
+
+}  // namespace
+
+NearestPaired nearest_paired_neighbours(const MatcherTables& tables, const DecodedTemplate& a,
+                                        const CandidateList* lists, int a_index,
+                                        int excluded_partner) {
+    return nearest_in(tables, a, lists, a_index, excluded_partner, [&](auto&& visit) {
+        for (int b = 0; b < a.count; ++b) {
+            if (lists[b].paired() && lists[b].best().primary >= kMinLocalScore) visit(b);
+        }
+    });
 }
 
 NeighbourGeometry neighbour_geometry(const MatcherTables& tables, const DecodedTemplate& a,
@@ -107,11 +130,18 @@ void verify_neighbourhoods(const MatcherTables& tables, const DecodedTemplate& a
         received_score[i] = 0;
         received_count[i] = 0;
     }
+    // Pairing and primary scores stay as they are until every pair is verified, so the pairs
+    // that can be somebody's neighbour are listed once.
+    int eligible[kMaxMinutiae];
+    int eligible_count = 0;
+    for (int b = 0; b < a.count; ++b) {
+        if (lists[b].paired() && lists[b].best().primary >= kMinLocalScore) eligible[eligible_count++] = b;
+    }
     for (int i = 0; i < a.count; ++i) {
         if (!lists[i].paired()) continue;
         PairCandidate& pi = lists[i].best();
         const int j = pi.partner;
-        const NearestPaired near = nearest_paired_neighbours(tables, a, lists, i, j);
+        const NearestPaired near = nearest_among(tables, a, lists, i, j, eligible, eligible_count);
         int consistent = 0;
         int total = 0;
         for (int h = 0; h < near.count; ++h) {
