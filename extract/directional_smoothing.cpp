@@ -48,20 +48,21 @@ void smooth_along_ridges(MutableByteView padded, ByteView orientation) {
         std::memcpy(window.data() + s * stride, padded.row(r), w);
         std::memcpy(window.data() + (s + kWindowRows) * stride, padded.row(r), w);
     };
-    std::array<FlatKernel, kOrientationSteps> flat{};
+    std::array<FlatKernel, kOrientationSteps> flat_kernels{};
     for (int f = 0; f < kOrientationSteps; ++f) {
         const LineKernel& k = kernels[f];
-        flat[f].centre = k.centre;
+        flat_kernels[f].centre = k.centre;
         for (int i = 0; i < k.tap_count; ++i) {
-            flat[f].weight[i] = k.taps[i].weight;
-            flat[f].offset[i] = k.taps[i].dy * stride + k.taps[i].dx;
+            flat_kernels[f].weight[i] = k.taps[i].weight;
+            flat_kernels[f].offset[i] = k.taps[i].dy * stride + k.taps[i].dx;
         }
     }
     for (int r = 0; r < kReach && r < h; ++r) keep_row(r);
 
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w));
-    std::vector<std::uint8_t> column_same(static_cast<std::size_t>(w));
-    std::vector<int> flat_from(static_cast<std::size_t>(w));
+    std::vector<std::uint8_t> same_column(static_cast<std::size_t>(w));
+    std::vector<std::uint8_t> joins(static_cast<std::size_t>(w), 0);
+    std::vector<std::uint8_t> flat(static_cast<std::size_t>(w), 0);
     for (int y = 0; y < h; ++y) {
         if (y + kReach < h) keep_row(y + kReach);
         const std::uint8_t* orow = orientation.row(y / 2);
@@ -104,30 +105,33 @@ void smooth_along_ridges(MutableByteView padded, ByteView orientation) {
 
         for (int x = 0; x < std::min(x_begin, w); ++x) out[x] = border_pixel(x);
         // Where all 9 x 9 pixels around one are equal (the white around a finger) every rule
-        // gives that value back exactly, so such pixels are copied. flat_from[x] is the first
-        // column of the run of equal uniform columns that ends at x.
+        // gives that value back exactly, so such pixels are copied. Byte masks, so that the
+        // compiler can test sixteen columns at a time: same_column[i] says column i of the nine
+        // rows holds one value, joins[i] that columns i and i + 1 both do and agree, flat[x]
+        // that the eight joins across the 9 x 9 square around x hold.
         if (interior_row) {
             const std::uint8_t* r0 = centre_row - kReach * stride;
-            std::fill(column_same.begin(), column_same.end(), std::uint8_t{1});
+            std::fill(same_column.begin(), same_column.end(), std::uint8_t{1});
             for (int j = 1; j < kWindowRows; ++j) {
                 const std::uint8_t* rj = r0 + j * stride;
-                for (int i = 0; i < w; ++i) column_same[i] &= rj[i] == r0[i];
+                for (int i = 0; i < w; ++i) same_column[i] &= rj[i] == r0[i];
             }
-            int start = 0;
-            for (int i = 0; i < w; ++i) {
-                if (!column_same[i]) {
-                    start = i + 1;
-                } else if (i > 0 && !(column_same[i - 1] && r0[i] == r0[i - 1])) {
-                    start = i;
-                }
-                flat_from[i] = start;
+            for (int i = 0; i + 1 < w; ++i) {
+                joins[i] = same_column[i] & same_column[i + 1] & (r0[i] == r0[i + 1]);
+            }
+            for (int i = x_begin; i < x_end; ++i) {
+                std::uint8_t all = 1;
+                for (int d = -kReach; d < kReach; ++d) all &= joins[i + d];
+                flat[i] = all;
             }
         }
         int x = x_begin;
         while (x < x_end) {
-            if (flat_from[x + kReach] <= x - kReach) {
-                int end = x + 1;
-                while (end < x_end && flat_from[end + kReach] <= end - kReach) ++end;
+            if (flat[x]) {
+                const void* stop = std::memchr(flat.data() + x, 0, static_cast<std::size_t>(x_end - x));
+                const int end = stop ? static_cast<int>(static_cast<const std::uint8_t*>(stop) -
+                                                        flat.data())
+                                     : x_end;
                 std::memcpy(out.data() + x, centre_row + x, static_cast<std::size_t>(end - x));
                 x = end;
                 continue;
@@ -141,7 +145,7 @@ void smooth_along_ridges(MutableByteView padded, ByteView orientation) {
             } else {
                 // Nine taps always (the missing ones weigh 0 at offset 0): a fixed, unrolled
                 // loop without branches that depend on the orientation.
-                const FlatKernel& k = flat[f];
+                const FlatKernel& k = flat_kernels[f];
                 int sum = k.centre * p[0];
                 for (int t = 0; t < kMaxLineKernelTaps; ++t) {
                     sum += k.weight[t] * (p[k.offset[t]] + p[-k.offset[t]]);
