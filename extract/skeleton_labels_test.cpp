@@ -169,6 +169,28 @@ TEST(SkeletonLabels, ASmallLoopLosesOneSide) {
         for (int y = 41; y <= 42; ++y) EXPECT_EQ(s.at(x, y), kLabelNone) << x << "," << y;
 }
 
+TEST(SkeletonLabels, AJunctionNextToACrossingIsCutOut) {
+    // B (39, 50) has branches up (to a Y at (39, 43), which gives it a score), left, and down-
+    // right, whose first pixel is the crossing X (40, 51) of two diagonal ridges. B and its
+    // 3 x 3 neighbourhood go, and so do the neighbourhoods of its three branch pixels: the
+    // upward and left branches now end at (39, 47) and (36, 50), X's lower-right arm at
+    // (42, 53); X's other two arms face each other across the hole and are bridged again.
+    Sketch s;
+    s.line(39, 50, 39, 43).line(40, 42, 59, 23).line(38, 42, 19, 23);  // up, and the Y's arms
+    s.line(38, 50, 12, 50);                                            // left
+    s.dot(40, 51).line(41, 50, 60, 31).line(41, 52, 60, 71).line(39, 52, 20, 71);  // X
+    s.repair();
+    for (auto [x, y] : {std::pair{39, 50}, {39, 49}, {39, 48}, {38, 50}, {37, 50}, {41, 52}})
+        EXPECT_EQ(s.at(x, y), kLabelNone) << x << "," << y;
+    EXPECT_EQ(s.at(39, 47), kLabelEnding);
+    EXPECT_EQ(s.at(36, 50), kLabelEnding);
+    EXPECT_EQ(s.at(42, 53), kLabelEnding);
+    EXPECT_EQ(s.at(39, 43), kLabelBifurcation);
+    for (auto [x, y] : {std::pair{41, 50}, {40, 51}, {39, 52}})
+        EXPECT_EQ(s.at(x, y), kLabelRidge) << x << "," << y;
+    for (const auto& [p, label] : s.features()) EXPECT_NE(label, kLabelCrossing);
+}
+
 TEST(SkeletonLabels, ABranchAlongTheRidgeToAnotherJunctionStays) {
     // A junction with branches right, up and down, where only the upward branch reaches
     // another junction (a Y opening upwards): the upward branch is not perpendicular to both
