@@ -42,21 +42,35 @@ if [ ${#tsan_targets[@]} -gt 0 ]; then
 fi
 
 if [ -f fuzz/CMakeLists.txt ]; then
-    echo "== libFuzzer targets, ${fuzz_seconds} s each"
+    echo "== libFuzzer targets, ${fuzz_seconds} s each, side by side"
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DTVF_BUILD_FUZZERS=ON -DTVF_BUILD_TESTS=OFF -DTVF_BUILD_BENCHMARKS=OFF -DTVF_BUILD_GUI=OFF
     cmake --build build-fuzz -j "$jobs" --target tvf_fuzzers
+    # The fuzzers run side by side: each gets its full time, and the wall time stays that of one.
+    pids=() names=()
     for fuzzer in build-fuzz/fuzz/fuzz_*; do
         name=$(basename "$fuzzer")
-        corpus=$(mktemp -d)
+        corpus="build-fuzz/corpus-$name"
+        rm -rf "$corpus"
+        mkdir -p "$corpus"
         cp -r "fuzz/corpus/${name#fuzz_}/." "$corpus/" 2>/dev/null || true
         echo "-- $name"
         ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
             "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" \
-            > "build-fuzz/$name.log" 2>&1 || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
-        tail -n 3 "build-fuzz/$name.log"
-        rm -rf "$corpus"
+            > "build-fuzz/$name.log" 2>&1 &
+        pids+=($!) names+=("$name")
     done
+    failed=0
+    for i in "${!pids[@]}"; do
+        if wait "${pids[$i]}"; then
+            echo "-- ${names[$i]}: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/${names[$i]}.log" || echo done)"
+        else
+            echo "-- ${names[$i]} FAILED"
+            tail -n 60 "build-fuzz/${names[$i]}.log"
+            failed=1
+        fi
+    done
+    [ "$failed" -eq 0 ] || exit 1
 fi
 echo "All tests passed."
