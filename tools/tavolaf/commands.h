@@ -10,6 +10,7 @@ struct Command {
     int (*run)(int argc, char** argv);
 };
 
+int run_eval(int argc, char** argv);
 int run_extract(int argc, char** argv);
 int run_match(int argc, char** argv);
 int run_nfiq(int argc, char** argv);

@@ -16,6 +16,7 @@ const Command kCommands[] = {
     {"match", "compare template files with the station's matcher", run_match},
     {"nfiq", "grade images with NFIQ 1.0; dump its maps and minutiae", run_nfiq},
     {"synth", "write impressions of virtual fingers to image files", run_synth},
+    {"eval", "judge the extractor and matcher over many images: error rates, quality", run_eval},
 };
 
 void print_usage(std::FILE* out) {

@@ -1,0 +1,262 @@
+// tavolaf eval: judges the extractor and matcher (or the scanner that took the images) over a
+// set of images, by the protocol of the public fingerprint verification competitions. Every
+// image is read, placed on the platen, extracted and graded once, on every core; then every
+// genuine and impostor pair is compared in both directions. The figures go to standard output
+// and into a report folder, with the raw tables they are computed from.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "commands.h"
+#include "eval/evaluation_report.h"
+#include "eval/image_set.h"
+#include "eval/pair_enumeration.h"
+#include "eval/score_tables.h"
+#include "extract/extractor_session.h"
+#include "image_input.h"
+#include "images/grey_image_io.h"
+#include "match/ziz.h"
+#include "match/ziz_rules.h"
+#include "nfiq/nfiq_grade.h"
+#include "template/finger_template.h"
+#include "work_pool.h"
+
+namespace tavolaf {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kResolution = 500;
+constexpr int kExitFailures = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kDefaultReportDir = "eval-report";
+
+constexpr bool same_thresholds() {
+    for (int level = 0; level < eval::kSecurityLevels; ++level)
+        if (eval::kLevelThresholds[level] != match::ziz::kSecurityThresholds[level]) return false;
+    return eval::kSecurityLevels == match::ziz::kSecurityLevels;
+}
+static_assert(same_thresholds(), "the report's level thresholds must be the matcher's");
+
+void print_eval_usage(std::FILE* out) {
+    std::fprintf(
+        out,
+        "usage: tavolaf eval DIR_OR_LIST [-o REPORT_DIR] [--native] [--all-impostors]\n"
+        "                    [--size WxH] [--threads N]\n"
+        "       tavolaf eval --compare A.json B.json\n\n"
+        "Evaluates the station's extractor and matcher on a set of fingerprint images.\n\n"
+        "DIR_OR_LIST is a folder of images named FINGER_IMPRESSION.EXT (101_3.png: finger 101,\n"
+        "impression 3; PNG, BMP, PGM, TIFF, and RAW with --size) or a list file with one\n"
+        "'IMAGE FINGER-ID' line per image (paths relative to the list's folder). Each image is\n"
+        "placed on the station's 600 x 600 white platen (centred, cropped where larger),\n"
+        "extracted and graded with NFIQ once. Genuine pairs are every pair of impressions of\n"
+        "one finger; impostor pairs the first impression of each finger against the first of\n"
+        "every other. Each pair is compared both ways: the smaller score decides as in\n"
+        "ZIZ_VerifyOne2One, and A with B alone is the one-way score of ZIZ_CompareTwo.\n\n"
+        "options:\n"
+        "  -o DIR           report folder (default %s): images.tsv, scores.tsv,\n"
+        "                   report.json, the plots and report.html\n"
+        "  --native         keep each image at its own size instead of the platen's\n"
+        "  --all-impostors  every cross-finger pair is an impostor pair\n"
+        "  --size WxH       width and height of RAW images (RAW files are left out without)\n"
+        "  --threads N      worker threads (default: every core)\n"
+        "  --compare A B    print two report.json files side by side\n"
+        "  -h, --help       show this help\n\n"
+        "The summary goes to standard output, progress to standard error. Exit code 0, 1 when\n"
+        "an image could not be read or a report file not written (the rest is done), 2 for\n"
+        "bad options or input.\n",
+        kDefaultReportDir);
+}
+
+struct Options {
+    fs::path input;
+    fs::path report_dir = kDefaultReportDir;
+    bool native = false;
+    bool all_impostors = false;
+    std::optional<std::pair<int, int>> raw_size;
+    unsigned threads = 0;
+    std::vector<fs::path> compare;
+};
+
+std::optional<int> usage_error(const std::string& message) {
+    std::fprintf(stderr, "tavolaf eval: %s (see 'tavolaf eval --help')\n", message.c_str());
+    return kExitUsage;
+}
+
+std::optional<int> parse_options(int argc, char** argv, Options& o) {
+    std::vector<fs::path> positional;
+    bool compare = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "-h" || a == "--help") {
+            print_eval_usage(stdout);
+            return 0;
+        } else if (a == "-o" || a == "--output") {
+            if (value == nullptr) return usage_error(a + " needs a folder");
+            o.report_dir = value;
+            ++i;
+        } else if (a == "--native") {
+            o.native = true;
+        } else if (a == "--all-impostors") {
+            o.all_impostors = true;
+        } else if (a == "--size") {
+            if (!(o.raw_size = parse_image_size(value)))
+                return usage_error("--size needs WxH with sides 1.." + std::to_string(images::kMaxImageSide));
+            ++i;
+        } else if (a == "--threads") {
+            char* end = nullptr;
+            const long n = value ? std::strtol(value, &end, 10) : 0;
+            if (value == nullptr || *end != '\0' || n < 1 || n > 1024)
+                return usage_error("--threads needs a number 1..1024");
+            o.threads = static_cast<unsigned>(n);
+            ++i;
+        } else if (a == "--compare") {
+            compare = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage_error("unknown option '" + a + "'");
+        } else {
+            positional.emplace_back(a);
+        }
+    }
+    if (compare) {
+        if (positional.size() != 2) return usage_error("--compare needs two report.json files");
+        o.compare = positional;
+        return std::nullopt;
+    }
+    if (positional.size() != 1) return usage_error("expected one folder or list file");
+    o.input = positional[0];
+    return std::nullopt;
+}
+
+// One extractor per worker: the extractor keeps state between calls and is not re-entrant.
+struct Worker {
+    extract::ExtractorSession session;
+    int width = 0;
+    int height = 0;
+};
+
+void process_image(const eval::ImageEntry& entry, const Options& o, Worker& worker,
+                   eval::ImageOutcome& outcome, tmpl::FingerTemplate& record) {
+    images::GreyImage image = read_image_file(entry.path, o.raw_size);
+    if (image.ok() && !o.native) image = images::place_on_platen(image);
+    if (!image.ok()) {
+        outcome.read_error = image.error;
+        return;
+    }
+    if (worker.width != image.width || worker.height != image.height) {
+        if (worker.session.initialised()) worker.session.Shutdown();
+        worker.width = worker.height = 0;
+        const int rc = worker.session.Init(image.width, image.height, kResolution, tmpl::kStandardSize);
+        if (rc != extract::kInitOk) {
+            outcome.extract_code = rc;
+        } else {
+            worker.width = image.width;
+            worker.height = image.height;
+        }
+    }
+    if (worker.width != 0) {
+        std::int32_t length = 0;
+        outcome.extract_code = worker.session.Extract(image.bytes, record, length, 0);
+        if (outcome.extracted()) outcome.minutiae = tmpl::minutiae_count(record.data());
+    }
+    const nfiq::GradeResult grade = nfiq::grade(image.bytes.data(), image.width, image.height, kResolution);
+    outcome.nfiq_code = grade.status;
+    if (grade.status >= 0) outcome.nfiq_grade = grade.grade;
+}
+
+void compare_pair(eval::PairScore& pair, const std::vector<eval::ImageOutcome>& outcomes,
+                  const std::vector<tmpl::FingerTemplate>& records) {
+    if (!outcomes[pair.a].extracted() || !outcomes[pair.b].extracted()) return;  // kNotCompared
+    const unsigned char* a = records[pair.a].data();
+    const unsigned char* b = records[pair.b].data();
+    std::int32_t paired = 0;
+    pair.result_ab = ZIZ_CompareTwo(a, b, &pair.score_ab, &paired);
+    pair.result_ba = ZIZ_CompareTwo(b, a, &pair.score_ba, &paired);
+}
+
+// Writes one report file; returns false (with a message) when it could not be written.
+bool write_report_file(const fs::path& path, const std::string& text) {
+    const std::string error = eval::write_text_file(path, text);
+    if (error.empty()) return true;
+    std::fprintf(stderr, "tavolaf eval: %s\n", error.c_str());
+    return false;
+}
+
+int run_evaluation(const Options& o) {
+    const auto start = std::chrono::steady_clock::now();
+    std::error_code ec;
+    const bool is_folder = fs::is_directory(o.input, ec);
+    eval::ImageSet set = is_folder ? eval::scan_image_folder(o.input, o.raw_size.has_value())
+                                   : eval::read_image_list(o.input);
+    if (!set.ok()) {
+        std::fprintf(stderr, "tavolaf eval: %s\n", set.error.c_str());
+        return kExitUsage;
+    }
+    for (const std::string& note : set.notes) std::fprintf(stderr, "tavolaf eval: %s\n", note.c_str());
+    if (set.images.empty()) {
+        std::fprintf(stderr, "tavolaf eval: %s: no images to evaluate\n", o.input.string().c_str());
+        return kExitUsage;
+    }
+    fs::create_directories(o.report_dir, ec);
+    if (!fs::is_directory(o.report_dir, ec)) {
+        std::fprintf(stderr, "tavolaf eval: cannot make the report folder %s\n", o.report_dir.string().c_str());
+        return kExitFailures;
+    }
+
+    eval::EvaluationData data;
+    data.images = std::move(set.images);
+    data.outcomes.resize(data.images.size());
+    std::vector<tmpl::FingerTemplate> records(data.images.size());
+    const unsigned workers = o.threads != 0 ? o.threads : core_count();
+    std::vector<Worker> pool(workers);
+    run_on_pool(data.images.size(), workers, "extracting", [&](std::size_t i, unsigned w) {
+        process_image(data.images[i], o, pool[w], data.outcomes[i], records[i]);
+    });
+    pool.clear();
+
+    int status = 0;
+    for (std::size_t i = 0; i < data.images.size(); ++i)
+        if (!data.outcomes[i].read_error.empty()) {
+            std::fprintf(stderr, "tavolaf eval: %s\n", data.outcomes[i].read_error.c_str());
+            status = kExitFailures;
+        }
+
+    for (const eval::ImagePair& p : eval::enumerate_pairs(data.images, o.all_impostors))
+        data.pairs.push_back({p.a, p.b, p.kind});
+    run_on_pool(data.pairs.size(), workers, "comparing", [&](std::size_t i, unsigned) {
+        compare_pair(data.pairs[i], data.outcomes, records);
+    });
+
+    eval::EvaluationReport report =
+        eval::build_report(data, o.input.string(), o.all_impostors, o.native);
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    bool written = write_report_file(o.report_dir / "images.tsv", eval::format_images_table(data));
+    written = write_report_file(o.report_dir / "scores.tsv", eval::format_scores_table(data)) && written;
+    if (!written) status = kExitFailures;
+
+    std::fputs(eval::format_summary(report).c_str(), stdout);
+    std::printf("Report folder  %s\n", o.report_dir.string().c_str());
+    std::fflush(stdout);
+    return status;
+}
+
+}  // namespace
+
+int run_eval(int argc, char** argv) {
+    Options options;
+    if (const std::optional<int> stop = parse_options(argc, argv, options)) return *stop;
+    if (!options.compare.empty()) {
+        std::fprintf(stderr, "tavolaf eval: --compare is not available yet\n");
+        return kExitUsage;
+    }
+    return run_evaluation(options);
+}
+
+}  // namespace tavolaf

@@ -1,0 +1,188 @@
+// tavolaf eval end to end: synthetic fingers made in the test, and the real prints where they
+// are present. The figures printed must be the ones the written tables give.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "eval/evaluation_report.h"
+#include "eval/score_tables.h"
+#include "images/grey_image_io.h"
+#include "synth/impression.h"
+#include "synth/master_finger.h"
+#include "synth/random.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRealImages = fs::path(TVF_SHARED_DATA_DIR) / "data" / "FVC2002_DB1_B";
+
+struct CommandRun {
+    int exit_code = -1;
+    std::string out, err;
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The summary lines that depend on the run, not on the tables.
+std::string without_run_lines(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start + 1);
+        if (line.rfind("Wall time", 0) != 0 && line.rfind("Report folder", 0) != 0) out += line;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+class EvalCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tavolaf_eval_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    CommandRun run(const std::vector<std::string>& args) {
+        std::string command = "'" TAVOLAF_PATH "' eval";
+        for (const std::string& a : args) command += " '" + a + "'";
+        command += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
+        CommandRun r;
+        const int status = std::system(command.c_str());
+        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = read_file(dir_ / "stdout");
+        r.err = read_file(dir_ / "stderr");
+        return r;
+    }
+
+    // fingers x impressions synthetic flat prints, named as the competitions name them.
+    fs::path synthetic_set(int fingers, int impressions) {
+        const fs::path folder = dir_ / "images";
+        fs::create_directories(folder);
+        std::vector<std::uint8_t> image(synth::kPlatenBytes);
+        for (int f = 0; f < fingers; ++f) {
+            const synth::MasterFinger master = synth::make_master_finger(7, f);
+            for (int i = 0; i < impressions; ++i) {
+                const synth::ImpressionParams params = synth::random_impression(
+                    synth::mix_seed(7, static_cast<std::uint64_t>(f), static_cast<std::uint64_t>(i) + 1),
+                    synth::SkinCondition::Normal, false);
+                synth::render_impression(master, params, image.data());
+                const fs::path path = folder / (std::to_string(100 + f) + "_" + std::to_string(i + 1) + ".png");
+                EXPECT_EQ(images::write_png_grey(path, image, synth::kPlatenSide, synth::kPlatenSide), "");
+            }
+        }
+        return folder;
+    }
+
+    eval::EvaluationData read_report_tables(const fs::path& report) {
+        eval::EvaluationData data;
+        std::string error;
+        EXPECT_TRUE(eval::read_tables(report / "images.tsv", report / "scores.tsv", data, error)) << error;
+        return data;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(EvalCommand, SyntheticSetFiguresComeFromTheTables) {
+    const fs::path images = synthetic_set(3, 3);
+    const fs::path report = dir_ / "report";
+    const CommandRun r = run({images.string(), "-o", report.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const eval::EvaluationData data = read_report_tables(report);
+    ASSERT_EQ(data.images.size(), 9u);
+    const eval::EvaluationReport again = eval::build_report(data, images.string(), false, false);
+    EXPECT_EQ(again.genuine_pairs, 9u);
+    EXPECT_EQ(again.impostor_pairs, 3u);
+    EXPECT_EQ(again.not_extracted, 0u);
+    EXPECT_EQ(without_run_lines(r.out), eval::format_summary(again));
+    // Each pair's directions are two separate comparisons (the matcher is not symmetric).
+    std::size_t asymmetric = 0;
+    for (const eval::PairScore& p : data.pairs) {
+        EXPECT_TRUE(p.result_ab == 0 || p.result_ab == 104) << p.result_ab;
+        EXPECT_TRUE(p.result_ba == 0 || p.result_ba == 104) << p.result_ba;
+        asymmetric += p.score_ab != p.score_ba;
+    }
+    EXPECT_GT(asymmetric, 0u);
+}
+
+TEST_F(EvalCommand, UnreadableImageIsReportedAndTheRestEvaluated) {
+    const fs::path images = synthetic_set(2, 2);
+    std::ofstream(images / "101_1.png") << "not a png";
+    const fs::path report = dir_ / "report";
+    const CommandRun r = run({images.string(), "-o", report.string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("101_1.png"), std::string::npos) << r.err;
+    const eval::EvaluationData data = read_report_tables(report);
+    ASSERT_EQ(data.images.size(), 4u);
+    ASSERT_EQ(data.pairs.size(), 3u);  // 100: 1-2, 101: 1-2, impostor 100_1 - 101_1
+    const eval::EvaluationReport again = eval::build_report(data, images.string(), false, false);
+    EXPECT_EQ(again.extract_codes.at(eval::kImageUnreadable), 1u);
+    EXPECT_FALSE(data.outcomes[2].read_error.empty());
+    for (const eval::PairScore& p : data.pairs)
+        if (p.a == 2 || p.b == 2) {
+            EXPECT_EQ(p.result_ab, eval::kNotCompared);
+        }
+    EXPECT_EQ(without_run_lines(r.out), eval::format_summary(again));
+}
+
+TEST_F(EvalCommand, BadInputAndOptionsAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    std::ofstream(dir_ / "list.txt") << "a.png\n";
+    fs::create_directories(dir_ / "empty");
+    const Case cases[] = {
+        {{(dir_ / "list.txt").string()}, "list.txt:1: expected an image path and a finger id"},
+        {{(dir_ / "missing.txt").string()}, "cannot be opened"},
+        {{(dir_ / "empty").string()}, "no images to evaluate"},
+        {{"--size", "0x5", "x"}, "--size needs WxH"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{}, "expected one folder or list file"},
+    };
+    for (const Case& c : cases) {
+        const CommandRun r = run(c.args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(EvalCommand, RealPrintsFollowTheCompetitionProtocol) {
+    if (!fs::exists(kRealImages / "101_1.png")) GTEST_SKIP() << "real images not found in " << kRealImages;
+    const fs::path report = dir_ / "report";
+    const CommandRun r = run({kRealImages.string(), "-o", report.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The RAW copies of the same prints are left out without --size, and said so.
+    EXPECT_NE(r.err.find("80 RAW files left out"), std::string::npos) << r.err;
+    const eval::EvaluationData data = read_report_tables(report);
+    const eval::EvaluationReport again = eval::build_report(data, kRealImages.string(), false, false);
+    EXPECT_EQ(again.images, 80u);
+    EXPECT_EQ(again.fingers, 10u);
+    EXPECT_EQ(again.genuine_pairs, 280u);
+    EXPECT_EQ(again.impostor_pairs, 45u);
+    EXPECT_EQ(without_run_lines(r.out), eval::format_summary(again));
+    // The prints are good: the matcher separates most genuine pairs from impostors.
+    ASSERT_TRUE(again.both_ways.eer.has_value());
+    EXPECT_LT(again.both_ways.eer->eer, 0.10);
+    EXPECT_LT(again.both_ways.levels[5].fnmr, 0.15);
+    EXPECT_EQ(again.both_ways.levels[5].false_matches, 0u);
+}
+
+}  // namespace
