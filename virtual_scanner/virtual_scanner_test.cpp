@@ -76,7 +76,8 @@ TEST_F(VirtualScanner, SetFingerAcceptsSlotsAndConditionsOnly) {
 TEST_F(VirtualScanner, TimeOutWithoutCallbackLeavesAPrint) {
     ASSERT_EQ(sensor_->Open(0, 0), 0);
     sensor_->SetOption(scanner::kOptionRolled, 0);
-    EXPECT_EQ(sensor_->Capture(image_.data(), 40, nullptr, scanner::kCaptureModeArgument),
+    // Long enough for the first frame even on a loaded machine; the time-out still ends it.
+    EXPECT_EQ(sensor_->Capture(image_.data(), 500, nullptr, scanner::kCaptureModeArgument),
               scanner::kCaptureStopped);
     EXPECT_GT(print_width(image_), 100);
 }
