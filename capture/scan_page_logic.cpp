@@ -148,12 +148,10 @@ void ScanPageLogic::preview() {
         view_.log(kTextDeviceNotInitialized);
         return;
     }
-    if (captureIdle_.load() == 0) {
+    // A capture of this page, or of the verify page through the same sensor, is running: the
+    // second Preview is refused alike, with an empty log line.
+    if (captureIdle_.load() == 0 || !guard_.tryAcquire()) {
         view_.log("");
-        return;
-    }
-    if (!guard_.tryAcquire()) {
-        view_.log(kTextSensorBusy);
         return;
     }
     waitForWorker();  // the previous run's thread has posted its end and is returning

@@ -22,8 +22,8 @@ inline constexpr int kDefaultTimeoutMs = 10000;
 inline constexpr int kDefaultQualityThreshold = 30;
 inline constexpr int kProbedDevices = 10;
 
-// Logged when the other page's capture holds the sensor (Preview, Find device and Initialize
-// device wait for it to end).
+// Logged when Find device or Initialize device is pressed while a capture holds the sensor
+// (the library cannot be unloaded or the device reopened under it).
 inline constexpr const char* kTextSensorBusy = "Device is busy.";
 
 class ScanPageLogic {

@@ -298,7 +298,8 @@ TEST_F(ScanPage, SecondPreviewAndTheOtherPagesCaptureStartNothing) {
 
     ASSERT_TRUE(guard.tryAcquire());  // the verify page's capture holds the sensor
     page->preview();
-    EXPECT_EQ(log().back(), "Device is busy.");
+    EXPECT_EQ(log().back(), "");
+    EXPECT_TRUE(page->captureIdle());
     page->findDevice();
     EXPECT_EQ(log().back(), "Device is busy.");
     EXPECT_TRUE(page->deviceInitialized());

@@ -211,7 +211,8 @@ TEST_F(VerifyPage, PreviewNeedsADeviceAndTheSensor) {
     scanner.ready = 1;
     ASSERT_TRUE(guard.tryAcquire());  // the scan page captures
     page.preview();
-    EXPECT_EQ(view.last(), "Device is busy.");
+    EXPECT_EQ(view.last(), "");
+    EXPECT_TRUE(page.captureIdle());
     guard.release();
 }
 

@@ -64,13 +64,10 @@ void VerifyPageLogic::preview() {
         view_.setResult(kTextDeviceNotInitialized);
         return;
     }
-    if (captureIdle_.load() == 0) {
+    // A capture of this page, or of the scan page through the same sensor, is running: the
+    // second Preview is refused alike, with an empty result label.
+    if (captureIdle_.load() == 0 || !guard_.tryAcquire()) {
         view_.setResult("");
-        return;
-    }
-    // The scan page's capture uses the same sensor.
-    if (!guard_.tryAcquire()) {
-        view_.setResult(kTextSensorBusy);
         return;
     }
     waitForWorker();

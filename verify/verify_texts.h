@@ -16,8 +16,6 @@ inline constexpr const char* kTextGrab = "Grab...";
 inline constexpr const char* kTextStop = "Stop";
 inline constexpr const char* kTextVerifySuccessFormat = "Verify Success --- %s";
 inline constexpr const char* kTextVerifyFail = "Verify Fail";
-// Logged when the scan page's capture holds the sensor.
-inline constexpr const char* kTextSensorBusy = "Device is busy.";
 
 // Slider positions 0..8; the matcher's level is the position + 1, so level 0 is never used.
 inline constexpr int kSliderPositions = 9;
