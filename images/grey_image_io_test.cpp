@@ -87,7 +87,7 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-struct PngSpec {
+struct PngShape {
     int colour_type;
     int bit_depth;
     bool interlaced;
@@ -97,7 +97,7 @@ struct PngSpec {
 
 // The C++ objects of make_png live here, outside the function that calls setjmp.
 struct PngFixture {
-    const PngSpec* spec = nullptr;
+    const PngShape* shape = nullptr;
     Bytes out;
     std::vector<png_bytep> rows;
     bool failed = false;
@@ -110,7 +110,7 @@ extern "C" void test_png_write(png_structp png, png_bytep data, std::size_t n) {
 extern "C" void test_png_flush(png_structp) {}
 
 void write_png_fixture(PngFixture& f) {
-    const PngSpec& spec = *f.spec;
+    const PngShape& shape = *f.shape;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -119,11 +119,11 @@ void write_png_fixture(PngFixture& f) {
         return;
     }
     png_set_write_fn(png, &f, test_png_write, test_png_flush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, shape.width, shape.height, shape.bit_depth, shape.colour_type,
+                 shape.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[2] = {{255, 0, 0}, {0, 0, 255}};
-    if (spec.colour_type == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, 2);
+    if (shape.colour_type == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, 2);
     png_write_info(png, info);
     png_write_image(png, f.rows.data());
     png_write_end(png, nullptr);
@@ -132,11 +132,11 @@ void write_png_fixture(PngFixture& f) {
 
 // Writes any PNG kind libpng can write, for decoder fixtures the station's writer never makes.
 // samples are the packed rows as libpng expects them.
-Bytes make_png(const PngSpec& spec, const Bytes& samples) {
+Bytes make_png(const PngShape& shape, const Bytes& samples) {
     PngFixture f;
-    f.spec = &spec;
-    const std::size_t row_bytes = samples.size() / spec.height;
-    for (int y = 0; y < spec.height; ++y)
+    f.shape = &shape;
+    const std::size_t row_bytes = samples.size() / shape.height;
+    for (int y = 0; y < shape.height; ++y)
         f.rows.push_back(const_cast<png_bytep>(samples.data()) + row_bytes * y);
     write_png_fixture(f);
     EXPECT_FALSE(f.failed) << "fixture PNG could not be written";
@@ -334,7 +334,7 @@ TEST(GreyImageDecode, PgmVariants) {
 TEST(GreyImageDecode, PngKinds) {
     struct Case {
         const char* what;
-        PngSpec spec;
+        PngShape shape;
         Bytes samples;
         Bytes expected;
     };
@@ -357,7 +357,7 @@ TEST(GreyImageDecode, PngKinds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        expect_image(decode_grey_image(make_png(c.spec, c.samples)), c.spec.width, c.spec.height,
+        expect_image(decode_grey_image(make_png(c.shape, c.samples)), c.shape.width, c.shape.height,
                      c.expected);
     }
 }

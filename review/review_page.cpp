@@ -17,7 +17,7 @@ namespace review {
 
 namespace {
 
-constexpr int kThumbnailX[5] = {46, 166, 286, 406, 0};  // the last one comes from the spec
+constexpr int kThumbnailX[5] = {46, 166, 286, 406, 0};  // the last one differs between the pages
 constexpr int kFrameX[5] = {42, 162, 282, 402, 522};
 constexpr int kMenuRaise = 20;
 
@@ -26,23 +26,23 @@ QColor colour(Rgb c) { return QColor(c.r, c.g, c.b); }
 
 }  // namespace
 
-ReviewPage::ReviewPage(const ReviewPageSpec& spec, images::FingerImageStore& store,
+ReviewPage::ReviewPage(const ReviewPageLayout& layout, images::FingerImageStore& store,
                        controls::StationDialogs& dialogs, QWidget* parent)
-    : QWidget(parent), logic_(store, spec.kind), dialogs_(dialogs) {
+    : QWidget(parent), logic_(store, layout.kind), dialogs_(dialogs) {
     using controls::dialog_rect;
     setFont(controls::page_font());
     view_.SetSize(images::kImageWidth, images::kImageHeight);
 
     auto* banner = new QLabel(this);
-    banner->setGeometry(dialog_rect(7, 5, spec.sideBannerWidth, 221));
-    banner->setPixmap(QPixmap::fromImage(controls::load_bitmap_resource(spec.sideBannerBitmap)));
+    banner->setGeometry(dialog_rect(7, 5, layout.sideBannerWidth, 221));
+    banner->setPixmap(QPixmap::fromImage(controls::load_bitmap_resource(layout.sideBannerBitmap)));
     banner->setScaledContents(true);
 
     for (int k = 0; k < images::kFingerCount; ++k) {
         const int column = k % 5;
         const bool top = k < 5;
-        const int x = column == 4 ? spec.lastThumbnailX : kThumbnailX[column];
-        const int y = top ? 8 : spec.bottomThumbnailY;
+        const int x = column == 4 ? layout.lastThumbnailX : kThumbnailX[column];
+        const int y = top ? 8 : layout.bottomThumbnailY;
         const int slot = ReviewPageLogic::thumbnailSlot(k);
         auto* frame = new QGroupBox(this);
         frame->setGeometry(dialog_rect(kFrameX[column], top ? 1 : 109, 103, 90));
@@ -52,7 +52,7 @@ ReviewPage::ReviewPage(const ReviewPageSpec& spec, images::FingerImageStore& sto
         // Strictly inside the thumbnail's client area.
         hits_[static_cast<std::size_t>(slot)] = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
         auto* caption = new QLabel(QString::fromUtf8(images::kFingerLabels[static_cast<std::size_t>(slot)]), this);
-        caption->setGeometry(dialog_rect(x + (95 - 54) / 2, top ? spec.topCaptionY : spec.bottomCaptionY, 54, 11));
+        caption->setGeometry(dialog_rect(x + (95 - 54) / 2, top ? layout.topCaptionY : layout.bottomCaptionY, 54, 11));
         caption->setAlignment(Qt::AlignCenter);
     }
 
@@ -73,7 +73,7 @@ ReviewPage::ReviewPage(const ReviewPageSpec& spec, images::FingerImageStore& sto
     grade_->setFont(controls::label_font());
 
     auto* progress = new QProgressBar(this);  // present, hidden and never updated
-    progress->setGeometry(dialog_rect(spec.progressX, spec.progressY, 161, 17));
+    progress->setGeometry(dialog_rect(layout.progressX, layout.progressY, 161, 17));
     progress->hide();
 }
 

@@ -19,7 +19,7 @@ class StationDialogs;
 namespace review {
 
 // What tells the two pages apart.
-struct ReviewPageSpec {
+struct ReviewPageLayout {
     images::ImageKind kind;
     int sideBannerBitmap;
     int lastThumbnailX;       // dialog units: 525 on the flat page, 526 on the roll page
@@ -29,15 +29,15 @@ struct ReviewPageSpec {
     int sideBannerWidth;              // 28 / 27
 };
 
-inline constexpr ReviewPageSpec kFlatViewSpec{images::ImageKind::Flat, 153, 525, 116, 94, 203,
+inline constexpr ReviewPageLayout kFlatViewLayout{images::ImageKind::Flat, 153, 525, 116, 94, 203,
                                               475, 320, 28};
-inline constexpr ReviewPageSpec kRollViewSpec{images::ImageKind::Roll, 152, 526, 117, 93, 201,
+inline constexpr ReviewPageLayout kRollViewLayout{images::ImageKind::Roll, 152, 526, 117, 93, 201,
                                               465, 314, 27};
 
 class ReviewPage : public QWidget {
     Q_OBJECT
 public:
-    ReviewPage(const ReviewPageSpec& spec, images::FingerImageStore& store,
+    ReviewPage(const ReviewPageLayout& layout, images::FingerImageStore& store,
                controls::StationDialogs& dialogs, QWidget* parent = nullptr);
 
     ReviewPageLogic& logic() { return logic_; }
@@ -75,7 +75,7 @@ class FlatViewPage : public ReviewPage {
 public:
     FlatViewPage(images::FingerImageStore& store, controls::StationDialogs& dialogs,
                  QWidget* parent = nullptr)
-        : ReviewPage(kFlatViewSpec, store, dialogs, parent) {}
+        : ReviewPage(kFlatViewLayout, store, dialogs, parent) {}
 };
 
 class RollViewPage : public ReviewPage {
@@ -83,7 +83,7 @@ class RollViewPage : public ReviewPage {
 public:
     RollViewPage(images::FingerImageStore& store, controls::StationDialogs& dialogs,
                  QWidget* parent = nullptr)
-        : ReviewPage(kRollViewSpec, store, dialogs, parent) {}
+        : ReviewPage(kRollViewLayout, store, dialogs, parent) {}
 };
 
 }  // namespace review
