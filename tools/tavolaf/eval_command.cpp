@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -16,6 +18,11 @@
 #include "eval/evaluation_report.h"
 #include "eval/image_set.h"
 #include "eval/pair_enumeration.h"
+#include "eval/report_html.h"
+#include "eval/report_json.h"
+#ifdef TAVOLAF_EVAL_PLOTS
+#include "eval/report_plots.h"
+#endif
 #include "eval/score_tables.h"
 #include "extract/extractor_session.h"
 #include "image_input.h"
@@ -239,6 +246,17 @@ int run_evaluation(const Options& o) {
 
     bool written = write_report_file(o.report_dir / "images.tsv", eval::format_images_table(data));
     written = write_report_file(o.report_dir / "scores.tsv", eval::format_scores_table(data)) && written;
+    written = write_report_file(o.report_dir / "report.json", eval::format_report_json(report)) && written;
+    bool plots = false;
+#ifdef TAVOLAF_EVAL_PLOTS
+    if (const std::string error = eval::draw_report_plots(report, o.report_dir); !error.empty()) {
+        std::fprintf(stderr, "tavolaf eval: %s\n", error.c_str());
+        written = false;
+    } else {
+        plots = true;
+    }
+#endif
+    written = write_report_file(o.report_dir / "report.html", eval::format_report_html(report, plots)) && written;
     if (!written) status = kExitFailures;
 
     std::fputs(eval::format_summary(report).c_str(), stdout);
@@ -247,15 +265,32 @@ int run_evaluation(const Options& o) {
     return status;
 }
 
+bool read_report(const fs::path& path, eval::EvaluationReport& report) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "tavolaf eval: %s: cannot be opened\n", path.string().c_str());
+        return false;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string error;
+    if (eval::parse_report_json(text, report, error)) return true;
+    std::fprintf(stderr, "tavolaf eval: %s: %s\n", path.string().c_str(), error.c_str());
+    return false;
+}
+
+int run_compare(const fs::path& a, const fs::path& b) {
+    eval::EvaluationReport ra, rb;
+    if (!read_report(a, ra) || !read_report(b, rb)) return kExitUsage;
+    std::fputs(eval::format_comparison(ra, a.string(), rb, b.string()).c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int run_eval(int argc, char** argv) {
     Options options;
     if (const std::optional<int> stop = parse_options(argc, argv, options)) return *stop;
-    if (!options.compare.empty()) {
-        std::fprintf(stderr, "tavolaf eval: --compare is not available yet\n");
-        return kExitUsage;
-    }
+    if (!options.compare.empty()) return run_compare(options.compare[0], options.compare[1]);
     return run_evaluation(options);
 }
 

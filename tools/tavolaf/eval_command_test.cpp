@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "eval/evaluation_report.h"
+#include "eval/report_json.h"
 #include "eval/score_tables.h"
 #include "images/grey_image_io.h"
 #include "synth/impression.h"
@@ -120,6 +121,12 @@ TEST_F(EvalCommand, SyntheticSetFiguresComeFromTheTables) {
         asymmetric += p.score_ab != p.score_ba;
     }
     EXPECT_GT(asymmetric, 0u);
+
+    // The comparison of a report with itself lines up every row.
+    const CommandRun same = run({"--compare", (report / "report.json").string(), (report / "report.json").string()});
+    ASSERT_EQ(same.exit_code, 0) << same.err;
+    EXPECT_NE(same.out.find("EER"), std::string::npos);
+    EXPECT_EQ(same.out.find(" - "), std::string::npos);  // no row missing on either side
 }
 
 TEST_F(EvalCommand, UnreadableImageIsReportedAndTheRestEvaluated) {
@@ -156,6 +163,8 @@ TEST_F(EvalCommand, BadInputAndOptionsAreRefused) {
         {{"--size", "0x5", "x"}, "--size needs WxH"},
         {{"--bogus"}, "unknown option '--bogus'"},
         {{}, "expected one folder or list file"},
+        {{"--compare", (dir_ / "list.txt").string(), (dir_ / "list.txt").string()}, "list.txt: report.json: JSON"},
+        {{"--compare", (dir_ / "list.txt").string()}, "--compare needs two report.json files"},
     };
     for (const Case& c : cases) {
         const CommandRun r = run(c.args);
@@ -183,6 +192,14 @@ TEST_F(EvalCommand, RealPrintsFollowTheCompetitionProtocol) {
     EXPECT_LT(again.both_ways.eer->eer, 0.10);
     EXPECT_LT(again.both_ways.levels[5].fnmr, 0.15);
     EXPECT_EQ(again.both_ways.levels[5].false_matches, 0u);
+
+    // report.json holds the same figures; the page is there.
+    eval::EvaluationReport from_json;
+    std::string error;
+    ASSERT_TRUE(eval::parse_report_json(read_file(report / "report.json"), from_json, error)) << error;
+    from_json.seconds = 0;
+    EXPECT_EQ(eval::format_summary(from_json), eval::format_summary(again));
+    EXPECT_NE(read_file(report / "report.html").find("<pre>"), std::string::npos);
 }
 
 }  // namespace
