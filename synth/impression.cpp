@@ -12,7 +12,7 @@ constexpr double kPi = Random::kPi;
 
 // The skin that can touch the platen, in master coordinates: a flat fingertip's ellipse, or
 // for a roll the wider one that reaches the nail's edges.
-constexpr double kFlatHalfWidthPx = 150, kFlatHalfHeightPx = 200;
+constexpr double kFlatHalfWidthPx = 135, kFlatHalfHeightPx = 185;
 constexpr double kRolledHalfWidthPx = 250, kRolledHalfHeightPx = 205;
 constexpr double kContactCentreYPx = 25;  // the pad lies a little below the core
 constexpr double kRollStripHalfPx = 95;
@@ -173,7 +173,7 @@ void render_frame(const MasterFinger& master, const ImpressionParams& params,
             float grey = 255.0f;
             if (touch > 0.0) {
                 const float ridge = master.sample(u, v);
-                float ink = std::clamp(0.5f + 0.6f * (ridge + bias), 0.0f, 1.0f);
+                float ink = std::clamp(0.5f + 0.9f * (ridge + bias), 0.0f, 1.0f);
                 if (textured) {
                     const int cy = y / kBlotchCell, cx = x / kBlotchCell;
                     const float ty = static_cast<float>(y - cy * kBlotchCell) / kBlotchCell;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include "synth/random.h"
 #include <map>
 #include <mutex>
 #include <utility>
@@ -51,6 +53,42 @@ void round_ridge_profiles(std::vector<float>& ridges, int width, int height) {
         }
 }
 
+// Skin is not drawn with a ruler: a small-scale warp of the grown ridges bends them a little,
+// here one way, there another, without adding or removing a single minutia, so that the
+// directions of neighbouring minutiae vary as they do in real fingers.
+void warp_ridges(std::vector<float>& ridges, int width, int height, std::uint64_t seed) {
+    // Bends of up to 3.5 px over some 60 px turn the ridges by up to about 20 degrees here and
+    // there. Much less, and the matcher pairs enough minutiae of two different fingers whose
+    // flows are alike (fingers of one class) to pass its lowest level in a few percent of pairs.
+    constexpr double kBendAmplitudePx = 3.5;
+    constexpr double kBendWavelengthPx = 60.0;
+    constexpr int kBendWaves = 6;
+    Random random(seed);
+    struct Wave {
+        double kx, ky, phase, amplitude_px;
+        int axis;  // 0 moves along x, 1 along y
+    };
+    std::vector<Wave> waves;
+    for (int i = 0; i < kBendWaves; ++i) {
+        const double len = kBendWavelengthPx * random.uniform(0.7, 1.4), angle = random.uniform(0, 2 * Random::kPi);
+        waves.push_back({2 * Random::kPi / len * std::cos(angle), 2 * Random::kPi / len * std::sin(angle),
+                         random.uniform(0, 2 * Random::kPi), kBendAmplitudePx * random.uniform(0.6, 1.0), i % 2});
+    }
+    MasterFinger source;
+    source.width = width;
+    source.height = height;
+    source.ridges = ridges;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double u = x - width / 2.0, v = y - height / 2.0;
+            double du = 0, dv = 0;
+            for (const Wave& w : waves)
+                (w.axis == 0 ? du : dv) += w.amplitude_px * std::sin(w.kx * u + w.ky * v + w.phase);
+            ridges[static_cast<std::size_t>(y) * width + x] =
+                source.sample(static_cast<float>(u + du), static_cast<float>(v + dv));
+        }
+}
+
 }  // namespace
 
 MasterFinger make_master_finger(std::uint64_t person_seed, int finger) {
@@ -62,6 +100,7 @@ MasterFinger make_master_finger(std::uint64_t person_seed, int finger) {
     grow_ridges(direction, period, master.width, master.height, master.pattern.detail_seed,
                 RidgeGrowthParams{}, master.ridges);
     round_ridge_profiles(master.ridges, master.width, master.height);
+    warp_ridges(master.ridges, master.width, master.height, master.pattern.detail_seed ^ 0x77ull);
     return master;
 }
 

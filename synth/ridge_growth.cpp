@@ -20,8 +20,9 @@ constexpr float kPeriodBinPx = 0.125f;
 // Growth runs at half resolution too, where the periods are half as long.
 constexpr float kLowestPeriodPx = kMinPeriodPx / 2;
 constexpr int kPeriodBins = static_cast<int>((kMaxPeriodPx - kLowestPeriodPx) / kPeriodBinPx) + 1;
-constexpr int kBorder = 10;
-constexpr float kNegligible = 1e-4f;            // blank margin, wider than the farthest tap
+constexpr int kBorder = 10;            // blank margin, wider than the farthest tap
+constexpr float kNegligible = 1e-4f;
+
 
 // Across the ridge the taps lie on the normal through the pixel, one a step along whichever
 // image axis the normal is closer to, so each needs only two neighbours (linear in the other
@@ -105,10 +106,6 @@ const Kernels& kernels() {
     });
     return k;
 }
-
-struct Point2 {
-    double x, y;
-};
 
 // A field with a blank border of kBorder pixels, so that no tap needs a bounds check.
 struct PaddedField {
@@ -202,29 +199,16 @@ void grow_ridges(const std::vector<float>& direction_rad, const std::vector<floa
     const TunedMaps low_maps = tune_maps(direction_rad, period_px, width, 2, low_width, low_height);
     PaddedField low(low_width, low_height), low_scratch(low_width, low_height);
 
-    // Seeds: bright or dark dots scattered at random, no two closer than half the spacing
-    // (a regular grid would give every finger the same lattice of minutiae where the fronts
-    // meet, and a matcher would find the lattice in any two fingers), over a faint noise that
-    // lets ridges grow in any gap the seeds' fronts would be slow to reach.
+    // Seeds: bright or dark dots scattered at random over the blank field, dense enough that
+    // the fronts meet after a few passes. The minutiae are left where fronts of different phase
+    // meet, so they fall where chance puts them and differ from finger to finger; longer growth
+    // would anneal most of them away and leave only those the ridge flow forces, which fingers
+    // of one class share (and a matcher then pairs fingers that are not the same).
     Random random(seed);
     for (int y = 0; y < low_height; ++y)
-        for (int x = 0; x < low_width; ++x) low.at(x, y) = static_cast<float>(random.uniform(-0.04, 0.04));
-    const double pitch = params.seed_spacing_px / 2;
-    const int wanted = static_cast<int>(low_width * low_height / (pitch * pitch));
-    const double min_distance2 = 0.25 * pitch * pitch;
-    std::vector<Point2> seeds;
-    for (int attempt = 0; attempt < 30 * wanted && static_cast<int>(seeds.size()) < wanted; ++attempt) {
-        const Point2 p{random.uniform(0, low_width), random.uniform(0, low_height)};
-        bool crowded = false;
-        for (const Point2& q : seeds)
-            if ((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) < min_distance2) {
-                crowded = true;
-                break;
-            }
-        if (crowded) continue;
-        seeds.push_back(p);
-        low.at(static_cast<int>(p.x), static_cast<int>(p.y)) = random.uniform() < 0.5 ? -1.0f : 1.0f;
-    }
+        for (int x = 0; x < low_width; ++x)
+            if (random.uniform() < params.seed_density)
+                low.at(x, y) = random.uniform() < 0.5 ? -1.0f : 1.0f;
     for (int i = 0; i < params.low_iterations; ++i) growth_pass(low, low_scratch, low_maps, gain);
 
     PaddedField field(width, height), scratch(width, height);

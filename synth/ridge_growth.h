@@ -1,4 +1,4 @@
-// Grows a ridge pattern by iterated space-variant Gabor-like filtering: starting from a few
+// Grows a ridge pattern by iterated space-variant Gabor-like filtering: starting from random
 // seeds on a blank field, each pass filters the field with a kernel tuned to the local ridge
 // direction and period (smoothing along the ridge, a band-pass across it) and clips the result,
 // so ridges spread from the seeds and settle where the growing fronts meet, leaving ridge
@@ -11,9 +11,9 @@
 namespace synth {
 
 struct RidgeGrowthParams {
-    int low_iterations = 20;  // passes at half resolution
+    int low_iterations = 8;   // passes at half resolution
     int full_iterations = 2;  // passes at full resolution
-    double seed_spacing_px = 48.0;  // about one seed in a square of this side
+    double seed_density = 1.0;      // share of the half-resolution pixels that get a seed
     double gain = 1.8;              // amplification before clipping, > 1 so ridges grow
 };
 

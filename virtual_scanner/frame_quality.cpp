@@ -13,9 +13,9 @@ constexpr int kBlocks = kSide / kBlock;
 constexpr double kCoveredMeanBelow = 235.0;
 constexpr double kCoveredDeviationAbove = 15.0;
 // The deviation of clear ridges, and the area a well placed finger covers (in blocks of 144 px:
-// about 86000 px for a fingertip, 144000 px for a roll).
-constexpr double kFullDeviation = 85.0;
-constexpr double kFullFlatBlocks = 600.0;
+// about 72000 px for a fingertip, 144000 px for a roll).
+constexpr double kFullDeviation = 60.0;
+constexpr double kFullFlatBlocks = 500.0;
 constexpr double kFullRolledBlocks = 1000.0;
 
 }  // namespace
