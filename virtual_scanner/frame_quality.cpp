@@ -14,7 +14,7 @@ constexpr double kCoveredMeanBelow = 235.0;
 constexpr double kCoveredDeviationAbove = 15.0;
 // The deviation of clear ridges, and the area a well placed finger covers (in blocks of 144 px:
 // about 72000 px for a fingertip, 144000 px for a roll).
-constexpr double kFullDeviation = 60.0;
+constexpr double kFullDeviation = 80.0;
 constexpr double kFullFlatBlocks = 500.0;
 constexpr double kFullRolledBlocks = 1000.0;
 
@@ -45,7 +45,9 @@ int frame_quality(const std::uint8_t* frame, bool rolled) {
     if (covered == 0) return 0;
     const double area = std::min(1.0, covered / (rolled ? kFullRolledBlocks : kFullFlatBlocks));
     const double contrast = std::min(1.0, deviation_sum / covered / kFullDeviation);
-    return static_cast<int>(std::lround(100.0 * std::sqrt(area) * contrast));
+    // Contrast weighs more than area: a finger still coming down already covers much of the
+    // platen, but its ridges are faint, and the station should not take that frame.
+    return static_cast<int>(std::lround(100.0 * std::sqrt(area) * std::pow(contrast, 1.5)));
 }
 
 }  // namespace virtual_scanner
