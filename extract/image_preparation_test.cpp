@@ -30,6 +30,17 @@ TEST(CrossSmooth, UniformImageStaysUniformButSmoothedRowsGetWhiteEnds) {
     }
 }
 
+TEST(CrossSmooth, DarkPixelSpreadsIntoACross) {
+    ByteImage img(7, 7, 240);
+    img.at(3, 3) = 0;
+    cross_smooth(img.view());
+    EXPECT_EQ(img.at(3, 3), (2 * 0 + 4 * 240) / 6);
+    for (const auto& [x, y] : {std::pair{2, 3}, std::pair{4, 3}, std::pair{3, 2}, std::pair{3, 4}})
+        EXPECT_EQ(img.at(x, y), (0 + 5 * 240) / 6) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{4, 4}, std::pair{2, 4}, std::pair{5, 3}})
+        EXPECT_EQ(img.at(x, y), 240) << x << "," << y;
+}
+
 TEST(CrossSmooth, EveryOutputComesFromUnsmoothedValues) {
     const ByteImage original = random_image(9, 8, 7);
     ByteImage img = original;

@@ -221,6 +221,32 @@ TEST(ExtractorSession, ShutdownDuringAnyStageStopsWith106) {
     }
 }
 
+// Straight ridges of a known spacing: a fingerprint-like spacing passes, one far outside the
+// population's range gives 107 and still delivers the complete template.
+TEST(ExtractorSession, RidgeSpacingOutOfRangeGives107WithACompleteTemplate) {
+    struct Case { double period_px; int result; };
+    for (const Case c : {Case{8.4, kExtractOk}, Case{12.0, kExtractOk},
+                         Case{14.0, kExtractPeriodOutOfRange}, Case{20.0, kExtractPeriodOutOfRange}}) {
+        const int w = 320, h = 320;
+        std::vector<std::uint8_t> image(w * h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const double phase = (0.8 * x + 0.6 * y) * 2.0 * M_PI / c.period_px;
+                image[y * w + x] = static_cast<std::uint8_t>(128 + 110 * std::sin(phase));
+            }
+        }
+        ExtractorSession s;
+        ASSERT_EQ(s.Init(w, h, 500, 400), kInitOk);
+        std::vector<std::uint8_t> out(400, kUntouched);
+        std::int32_t length = kUntouchedLength;
+        EXPECT_EQ(s.Extract(image, out, length, 0), c.result) << c.period_px;
+        EXPECT_EQ(length, 80 + 4 * out[13]) << c.period_px;
+        EXPECT_EQ(out[19], 80) << c.period_px;                   // capacity byte
+        EXPECT_EQ(out[20] & 5, 5) << c.period_px;                // minutiae and feature vector
+        EXPECT_LE(s.period_deviation(), 8.0) << c.period_px;     // limited by the test
+    }
+}
+
 TEST(ExtractorSession, ImageWithoutStructureHasNoCore) {
     ExtractorSession s;
     ASSERT_EQ(s.Init(320, 300, 500, 400), kInitOk);
