@@ -78,21 +78,30 @@ LineKernel mirrored(LineKernel k) {
     return k;
 }
 
+// Cell centres of pixel (dx, dy) inside the rectangle, for 0 <= theta <= 45 degrees (c > 0,
+// s >= 0). Along one row of cell centres the inside points form one run (the rectangle is
+// convex): the run's ends come from the two pairs of edges, so a row costs a few divisions
+// instead of 101 point tests.
 int count_cells(int dx, int dy, double c, double s) {
-    // Skip pixels that the rectangle cannot reach (their centre is more than the half-diagonal
-    // of a pixel outside it).
-    const double along = dx * c + dy * s;
-    const double across = -dx * s + dy * c;
-    if (std::abs(along) > kHalfLength + 0.75 || std::abs(across) > kHalfWidth + 0.75) return 0;
     int n = 0;
     for (int l = 0; l < kGrid; ++l) {
         const double py = dy + (2.0 * l + 1.0 - kGrid) / (2.0 * kGrid);
-        for (int k = 0; k < kGrid; ++k) {
-            const double px = dx + (2.0 * k + 1.0 - kGrid) / (2.0 * kGrid);
-            const double u = px * c + py * s;
-            const double v = -px * s + py * c;
-            if (std::abs(u) <= kHalfLength && std::abs(v) <= kHalfWidth) ++n;
+        // |px c + py s| <= 3.5
+        double lo = (-kHalfLength - py * s) / c;
+        double hi = (kHalfLength - py * s) / c;
+        // |-px s + py c| <= 0.5
+        if (s > 0) {
+            lo = std::max(lo, (py * c - kHalfWidth) / s);
+            hi = std::min(hi, (py * c + kHalfWidth) / s);
+        } else if (std::abs(py * c) > kHalfWidth) {
+            continue;
         }
+        // Cell centre k lies at px = dx + (2k + 1 - 101) / 202.
+        const double k_lo = std::ceil(((lo - dx) * 2.0 * kGrid + kGrid - 1.0) / 2.0);
+        const double k_hi = std::floor(((hi - dx) * 2.0 * kGrid + kGrid - 1.0) / 2.0);
+        const int first = static_cast<int>(std::max(k_lo, 0.0));
+        const int last = static_cast<int>(std::min(k_hi, kGrid - 1.0));
+        if (last >= first) n += last - first + 1;
     }
     return n;
 }

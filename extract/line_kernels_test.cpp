@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -106,6 +107,44 @@ TEST(LineKernels, CountedRowsLieCloseToTheEstablishedOnes) {
             EXPECT_EQ(counted.taps[i].dx, given.taps[i].dx) << f;
             EXPECT_LE(std::abs(counted.taps[i].weight - given.taps[i].weight), 12) << f;
         }
+    }
+}
+
+// The count takes the run of inside cell centres row by row from the rectangle's edges; testing
+// every one of the 101 x 101 centres of every pixel within reach must give the same weights.
+TEST(LineKernels, RowwiseCountMatchesTestingEveryCellCentre) {
+    auto every_centre = [](int dx, int dy, double c, double s) {
+        int n = 0;
+        for (int l = 0; l < 101; ++l) {
+            const double py = dy + (2.0 * l + 1.0 - 101) / 202.0;
+            for (int k = 0; k < 101; ++k) {
+                const double px = dx + (2.0 * k + 1.0 - 101) / 202.0;
+                if (std::abs(px * c + py * s) <= 3.5 && std::abs(-px * s + py * c) <= 0.5) ++n;
+            }
+        }
+        return n;
+    };
+    for (int f = 1; f <= 30; ++f) {
+        const double theta = 1.5 * f * M_PI / 180.0;
+        const double c = std::cos(theta), s = std::sin(theta);
+        const LineKernel k = counted_line_kernel(f);
+        int tap = 0;
+        int tap_sum = 0;
+        for (int dy = -4; dy <= 0; ++dy) {
+            for (int dx = -4; dx <= 4; ++dx) {
+                if (dy == 0 && dx >= 0) continue;
+                const int n = every_centre(dx, dy, c, s);
+                if (n == 0) continue;
+                ASSERT_LT(tap, k.tap_count) << "f = " << f;
+                EXPECT_EQ(k.taps[tap].dy, dy) << "f = " << f;
+                EXPECT_EQ(k.taps[tap].dx, dx) << "f = " << f;
+                EXPECT_EQ(k.taps[tap].weight, n) << "f = " << f << " at " << dy << "," << dx;
+                tap_sum += n;
+                ++tap;
+            }
+        }
+        EXPECT_EQ(tap, k.tap_count) << "f = " << f;
+        EXPECT_EQ(k.centre, kLineKernelTotal - 2 * tap_sum) << "f = " << f;
     }
 }
 
