@@ -1,7 +1,11 @@
 #include "match/decoded_template.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "template/finger_template.h"
 
@@ -10,13 +14,15 @@ namespace match {
 namespace {
 constexpr std::uint8_t kCompactCapacityByte = tmpl::kCompactCapacity;
 constexpr int kScaledShortfall = 5;
-constexpr int kSurelyBeyondSquared = (kNeighbourMaxDistance + kScaledShortfall) * (kNeighbourMaxDistance + kScaledShortfall);
+constexpr int kSurelyBeyondSquared =
+    (kNeighbourMaxDistance + kScaledShortfall) * (kNeighbourMaxDistance + kScaledShortfall);
 // Squared distances grouped in bands of 1024 for finding a bound on the eighth nearest.
 constexpr int kSquaredBandShift = 10;
 constexpr int kSquaredBands = (kSurelyBeyondSquared >> kSquaredBandShift) + 1;
 // The first, narrow x window of the neighbour search.
 constexpr int kNarrowReach = 100;
-}
+constexpr int kFartherThanAny = 1 << 30;
+}  // namespace
 
 std::int32_t decode_template(const std::uint8_t* record, DecodedTemplate& t) {
     t.count = tmpl::minutiae_count(record);
@@ -28,7 +34,8 @@ std::int32_t decode_template(const std::uint8_t* record, DecodedTemplate& t) {
     if (t.capacity == kCompactCapacityByte) return kMatchCompactB;
     // 32 + 4 x 92 = 400: the last possible entry ends at the record's last byte.
     for (int i = 0; i < t.count; ++i) {
-        const tmpl::Minutia m = tmpl::unpack_entry(record + tmpl::kHeaderSize + tmpl::kEntrySize * i);
+        const tmpl::Minutia m =
+            tmpl::unpack_entry(record + tmpl::kHeaderSize + tmpl::kEntrySize * i);
         t.minutiae[i] = {m.x, m.y, m.direction};
     }
     return kMatchOk;
@@ -74,35 +81,96 @@ void build_x_index(DecodedTemplate& t) {
 
 namespace {
 
+// Positions as 16-bit rows (|x|, |y| <= 511), so that the scan reads eight minutiae at a time;
+// the rows have room to read past the last minutia.
+inline constexpr int kScanWidth = 8;
+struct PositionRows {
+    alignas(16) std::int16_t x[kMaxMinutiae + kScanWidth];
+    alignas(16) std::int16_t y[kMaxMinutiae + kScanWidth];
+};
+
+void fill_position_rows(const DecodedTemplate& t, PositionRows& p) {
+    std::memset(&p, 0, sizeof p);
+    for (int i = 0; i < t.count; ++i) {
+        p.x[i] = static_cast<std::int16_t>(t.minutiae[i].x);
+        p.y[i] = static_cast<std::int16_t>(t.minutiae[i].y);
+    }
+}
+
 // Minutiae j != i within reach_x of minutia i on the x axis (and within the neighbour window),
-// in ascending index, with their squared distances. Most minutiae fail: no jumps here.
+// in ascending index, with their squared distances, counted per band of squared distance.
 // Within the window the table distance is at most 4.4 below the true one (kScaledShortfall),
 // so a true distance above 225 is beyond 220 without a lookup.
-int gather_near(const DecodedTemplate& t, int i, int reach_x, std::uint8_t* near, int* squared) {
+int gather_near(const DecodedTemplate& t, const PositionRows& p, int i, int reach_x,
+                std::uint8_t* near, int* squared, std::uint8_t* band_count) {
     const DecodedMinutia& mi = t.minutiae[i];
     const IndexRange r = t.x_index.range(mi.x - reach_x, mi.x + reach_x);
     const int first = std::max(r.first, 0);
     const int last = std::min(r.last, t.count - 1);
+    const int reach = std::min(reach_x, kNeighbourWindowX);
+    std::memset(band_count, 0, kSquaredBands);
     int count = 0;
+#if defined(__SSE2__)
+    // Most minutiae fail: the tests give a lane mask and only the passing lanes are visited.
+    const __m128i xi = _mm_set1_epi16(static_cast<std::int16_t>(mi.x));
+    const __m128i yi = _mm_set1_epi16(static_cast<std::int16_t>(mi.y));
+    const __m128i reach_x16 = _mm_set1_epi16(static_cast<std::int16_t>(reach));
+    const __m128i reach_y16 = _mm_set1_epi16(kNeighbourWindowY);
+    const __m128i beyond = _mm_set1_epi32(kSurelyBeyondSquared);
+    const __m128i zero = _mm_setzero_si128();
+    alignas(16) std::int32_t sq[kScanWidth];
+    for (int j0 = first; j0 <= last; j0 += kScanWidth) {
+        const __m128i dx =
+            _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.x + j0)), xi);
+        const __m128i dy =
+            _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.y + j0)), yi);
+        const __m128i adx = _mm_max_epi16(dx, _mm_sub_epi16(zero, dx));
+        const __m128i ady = _mm_max_epi16(dy, _mm_sub_epi16(zero, dy));
+        const __m128i lo = _mm_unpacklo_epi16(dx, dy);
+        const __m128i hi = _mm_unpackhi_epi16(dx, dy);
+        const __m128i sq_lo = _mm_madd_epi16(lo, lo);
+        const __m128i sq_hi = _mm_madd_epi16(hi, hi);
+        __m128i fail =
+            _mm_or_si128(_mm_cmpgt_epi16(adx, reach_x16), _mm_cmpgt_epi16(ady, reach_y16));
+        fail = _mm_or_si128(
+            fail, _mm_packs_epi32(_mm_cmpgt_epi32(sq_lo, beyond), _mm_cmpgt_epi32(sq_hi, beyond)));
+        unsigned lanes =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(fail, fail))) & 0xFFu;
+        if (last - j0 < kScanWidth - 1) lanes &= (1u << (last - j0 + 1)) - 1;
+        if (i >= j0 && i < j0 + kScanWidth) lanes &= ~(1u << (i - j0));
+        if (lanes == 0) continue;
+        _mm_store_si128(reinterpret_cast<__m128i*>(sq), sq_lo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sq + 4), sq_hi);
+        for (; lanes != 0; lanes &= lanes - 1) {
+            const int c = std::countr_zero(lanes);
+            near[count] = static_cast<std::uint8_t>(j0 + c);
+            squared[count] = sq[c];
+            ++band_count[sq[c] >> kSquaredBandShift];
+            ++count;
+        }
+    }
+#else
     for (int j = first; j <= last; ++j) {
-        const int dx = t.minutiae[j].x - mi.x;
-        const int dy = t.minutiae[j].y - mi.y;
+        const int dx = p.x[j] - mi.x;
+        const int dy = p.y[j] - mi.y;
         const int sq = dx * dx + dy * dy;
-        const int inside = (j != i) & (std::abs(dx) <= std::min(reach_x, kNeighbourWindowX)) &
-                           (std::abs(dy) <= kNeighbourWindowY) & (sq <= kSurelyBeyondSquared);
+        if (j == i || std::abs(dx) > reach || std::abs(dy) > kNeighbourWindowY ||
+            sq > kSurelyBeyondSquared)
+            continue;
         near[count] = static_cast<std::uint8_t>(j);
         squared[count] = sq;
-        count += inside;
+        ++band_count[sq >> kSquaredBandShift];
+        ++count;
     }
+#endif
     return count;
 }
 
 // A distance T that at least eight of the gathered minutiae do not exceed (they need not be
 // the nearest eight): it bounds the distances of the eight that will be kept.
 int eighth_bound(const MatcherTables& tables, const DecodedTemplate& t, int i,
-                 const std::uint8_t* near, const int* squared, int count) {
-    std::uint8_t band_count[kSquaredBands] = {};
-    for (int c = 0; c < count; ++c) ++band_count[squared[c] >> kSquaredBandShift];
+                 const std::uint8_t* near, const int* squared, int count,
+                 const std::uint8_t* band_count) {
     int band = 0;
     for (int seen = 0; band < kSquaredBands; ++band) {
         seen += band_count[band];
@@ -133,6 +201,8 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
     // a narrow window that already yields eight neighbours within T, with T + 5 inside it,
     // holds every neighbour that can be kept. Out of order, the wide window is searched as is.
     const bool sorted = descending_x(t);
+    PositionRows rows;
+    fill_position_rows(t, rows);
     for (int i = 0; i < t.count; ++i) {
         const DecodedMinutia& mi = t.minutiae[i];
         NeighbourSlots& s = t.slots[i];
@@ -143,15 +213,18 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
         int kept = 0;
         std::uint8_t near[kMaxMinutiae];
         int squared[kMaxMinutiae];
+        std::uint8_t band_count[kSquaredBands];
         int near_count = 0;
         // Only the eight nearest are kept: a candidate surely farther than the bound cannot
         // enter and needs no lookup. Visiting the rest in index order keeps the tie rule.
         int reach_squared = kSurelyBeyondSquared;
         bool narrow = false;
         if (sorted) {
-            near_count = gather_near(t, i, kNarrowReach, near, squared);
+            near_count = gather_near(t, rows, i, kNarrowReach, near, squared, band_count);
             if (near_count >= kNeighbourSlots) {
-                const int reach = eighth_bound(tables, t, i, near, squared, near_count) + kScaledShortfall;
+                const int reach =
+                    eighth_bound(tables, t, i, near, squared, near_count, band_count) +
+                    kScaledShortfall;
                 if (reach <= kNarrowReach) {
                     reach_squared = reach * reach;
                     narrow = true;
@@ -159,11 +232,20 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
             }
         }
         if (!narrow) {
-            near_count = gather_near(t, i, kNeighbourIndexReach, near, squared);
+            near_count = gather_near(t, rows, i, kNeighbourIndexReach, near, squared, band_count);
             if (near_count > kNeighbourSlots) {
-                const int reach = eighth_bound(tables, t, i, near, squared, near_count) + kScaledShortfall;
+                const int reach =
+                    eighth_bound(tables, t, i, near, squared, near_count, band_count) +
+                    kScaledShortfall;
                 reach_squared = std::min(reach_squared, reach * reach);
             }
+        }
+        // The kept ones in fixed rows of eight; places not yet filled read as farther than any.
+        int kept_index[kNeighbourSlots];
+        int kept_distance[kNeighbourSlots];
+        for (int k = 0; k < kNeighbourSlots; ++k) {
+            kept_index[k] = kEmptySlot;
+            kept_distance[k] = kFartherThanAny;
         }
         for (int c = 0; c < near_count; ++c) {
             if (squared[c] > reach_squared) continue;
@@ -173,23 +255,29 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
             // Unscaled, dist >= k exactly when the squared distance is at least k^2 - k + 1: a
             // full row of slots then needs no lookup for a neighbour that cannot enter it.
             if (kept == kNeighbourSlots && std::abs(dx) < kTableSide && std::abs(dy) < kTableSide) {
-                const int k = s.distance[kNeighbourSlots - 1];
+                const int k = kept_distance[kNeighbourSlots - 1];
                 if (dx * dx + dy * dy >= k * k - k + 1) continue;
             }
             const int d = dist(tables, dx, dy);
             if (d > kNeighbourMaxDistance) continue;
             // Before the first kept one that is strictly farther: equal distances keep the
-            // earlier visited first.
+            // earlier visited first. The row is in ascending distance, so that place is the
+            // number of kept ones not farther.
             int at = 0;
-            while (at < kept && s.distance[at] <= d) ++at;
+            for (int k = 0; k < kNeighbourSlots; ++k) at += kept_distance[k] <= d;
             if (at >= kNeighbourSlots) continue;
-            for (int k = std::min(kept, kNeighbourSlots - 1); k > at; --k) {
-                s.index[k] = s.index[k - 1];
-                s.distance[k] = s.distance[k - 1];
+            for (int k = kNeighbourSlots - 1; k > 0; --k) {
+                const bool moves = k > at;
+                kept_index[k] = moves ? kept_index[k - 1] : kept_index[k];
+                kept_distance[k] = moves ? kept_distance[k - 1] : kept_distance[k];
             }
-            s.index[at] = static_cast<std::uint8_t>(j);
-            s.distance[at] = d;
+            kept_index[at] = j;
+            kept_distance[at] = d;
             if (kept < kNeighbourSlots) ++kept;
+        }
+        for (int k = 0; k < kept; ++k) {
+            s.index[k] = static_cast<std::uint8_t>(kept_index[k]);
+            s.distance[k] = kept_distance[k];
         }
         for (int k = 0; k < kept; ++k) {
             const DecodedMinutia& mj = t.minutiae[s.index[k]];
