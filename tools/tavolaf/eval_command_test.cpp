@@ -14,10 +14,13 @@
 #include "eval/evaluation_report.h"
 #include "eval/report_json.h"
 #include "eval/score_tables.h"
+#include "extract/extractor_session.h"
 #include "images/grey_image_io.h"
+#include "match/ziz.h"
 #include "synth/impression.h"
 #include "synth/master_finger.h"
 #include "synth/random.h"
+#include "template/finger_template.h"
 
 namespace {
 
@@ -121,6 +124,31 @@ TEST_F(EvalCommand, SyntheticSetFiguresComeFromTheTables) {
         asymmetric += p.score_ab != p.score_ba;
     }
     EXPECT_GT(asymmetric, 0u);
+
+    // The recorded scores are the matcher's, and the both-ways score decides every level as
+    // ZIZ_VerifyOne2One does.
+    std::vector<tmpl::FingerTemplate> records(data.images.size());
+    for (std::size_t i = 0; i < data.images.size(); ++i) {
+        const images::GreyImage image = images::read_grey_image(data.images[i].path);
+        ASSERT_TRUE(image.ok()) << image.error;
+        extract::ExtractorSession session;
+        ASSERT_EQ(session.Init(image.width, image.height, 500, tmpl::kStandardSize), 0);
+        std::int32_t length = 0;
+        ASSERT_EQ(session.Extract(image.bytes, records[i], length, 0), 0);
+    }
+    for (const eval::PairScore& p : data.pairs) {
+        const unsigned char* a = records[p.a].data();
+        const unsigned char* b = records[p.b].data();
+        std::int32_t score = 0;
+        ASSERT_EQ(ZIZ_CompareTwo(a, b, &score, nullptr), p.result_ab);
+        EXPECT_EQ(score, p.score_ab);
+        ASSERT_EQ(ZIZ_CompareTwo(b, a, &score, nullptr), p.result_ba);
+        EXPECT_EQ(score, p.score_ba);
+        for (int level = ZIZ_MIN_LEVEL; level <= ZIZ_MAX_LEVEL; ++level)
+            EXPECT_EQ(ZIZ_VerifyOne2One(a, b, level) == ZIZ_OK,
+                      eval::pair_score(p, eval::ScoreRule::BothWays) > eval::kLevelThresholds[level])
+                << data.images[p.a].path << " " << data.images[p.b].path << " level " << level;
+    }
 
     // The comparison of a report with itself lines up every row.
     const CommandRun same = run({"--compare", (report / "report.json").string(), (report / "report.json").string()});

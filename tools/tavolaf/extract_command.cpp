@@ -20,6 +20,7 @@
 
 #include "commands.h"
 #include "extract/extractor_session.h"
+#include "image_input.h"
 #include "images/grey_image_io.h"
 #include "template/finger_template.h"
 
@@ -60,14 +61,6 @@ struct Options {
     bool overlay = false;
 };
 
-std::optional<std::pair<int, int>> parse_size(const char* text) {
-    int w = 0, h = 0;
-    char x = 0, tail = 0;
-    if (std::sscanf(text, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X')) return std::nullopt;
-    if (w < 1 || h < 1 || w > images::kMaxImageSide || h > images::kMaxImageSide) return std::nullopt;
-    return std::pair{w, h};
-}
-
 // Returns the exit code to stop with, or nothing to go on.
 std::optional<int> parse_options(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
@@ -83,7 +76,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
             }
             o.output_dir = fs::path(argv[++i]);
         } else if (std::strcmp(a, "--size") == 0) {
-            if (i + 1 >= argc || !(o.raw_size = parse_size(argv[i + 1]))) {
+            if (i + 1 >= argc || !(o.raw_size = parse_image_size(argv[i + 1]))) {
                 std::fprintf(stderr, "tavolaf extract: --size needs WxH with sides 1..%d\n",
                              images::kMaxImageSide);
                 return 2;
@@ -103,12 +96,6 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
         return 2;
     }
     return std::nullopt;
-}
-
-bool is_raw(const fs::path& p) {
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".raw";
 }
 
 // Writes under a temporary name and renames into place, so a failed write leaves neither a
@@ -223,16 +210,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 // Returns true when the image was extracted and everything asked for was written.
 bool extract_one(const fs::path& path, const Options& o, std::set<fs::path>& written) {
     const std::string name = path.string();
-    images::GreyImage grey;
-    if (is_raw(path)) {
-        if (!o.raw_size) {
-            std::fprintf(stderr, "tavolaf extract: %s: a RAW image needs --size WxH\n", name.c_str());
-            return false;
-        }
-        grey = images::read_raw_grey_image(path, o.raw_size->first, o.raw_size->second);
-    } else {
-        grey = images::read_grey_image(path);
-    }
+    const images::GreyImage grey = read_image_file(path, o.raw_size);
     if (!grey.ok()) {
         std::fprintf(stderr, "tavolaf extract: %s\n", grey.error.c_str());
         return false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "image_input.h"
 #include "images/grey_image_io.h"
 #include "nfiq/binary_image.h"
 #include "nfiq/block_map_text.h"
@@ -29,8 +31,7 @@ constexpr int kUsageError = 2;
 
 struct Options {
     std::vector<std::string> images;
-    int raw_width = 0;
-    int raw_height = 0;
+    std::optional<std::pair<int, int>> raw_size;
     bool features = false;
     bool picture = false;
     std::string dump_dir;
@@ -58,14 +59,6 @@ void print_help(std::FILE* out) {
         "its last\nextension. Unreadable files are reported and skipped.\n");
 }
 
-bool parse_size(const char* text, int& width, int& height) {
-    char x = 0;
-    char rest = 0;
-    return std::sscanf(text, "%d%c%d%c", &width, &x, &height, &rest) == 3 &&
-           (x == 'x' || x == 'X') && width > 0 && height > 0 && width <= images::kMaxImageSide &&
-           height <= images::kMaxImageSide;
-}
-
 // Returns the exit code to stop with, or -1 to go on.
 int parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -87,7 +80,7 @@ int parse_options(int argc, char** argv, Options& options) {
         } else if (arg == "--size") {
             const char* v = value("--size");
             if (v == nullptr) return kUsageError;
-            if (!parse_size(v, options.raw_width, options.raw_height)) {
+            if (!(options.raw_size = parse_image_size(v))) {
                 std::fprintf(stderr, "tavolaf nfiq: bad --size '%s' (expected WxH, e.g. 600x600)\n",
                              v);
                 return kUsageError;
@@ -113,23 +106,6 @@ int parse_options(int argc, char** argv, Options& options) {
         return kUsageError;
     }
     return -1;
-}
-
-bool is_raw(const fs::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".raw";
-}
-
-images::GreyImage read_image(const fs::path& path, const Options& options) {
-    if (!is_raw(path)) return images::read_grey_image(path);
-    if (options.raw_width == 0) {
-        images::GreyImage failed;
-        failed.error = path.string() + ": a RAW image needs --size WxH";
-        return failed;
-    }
-    return images::read_raw_grey_image(path, options.raw_width, options.raw_height);
 }
 
 // Writes a whole file under a temporary name, then renames it into place.
@@ -215,7 +191,7 @@ int run_nfiq(int argc, char** argv) {
     };
     for (const std::string& path_text : options.images) {
         const fs::path path(path_text);
-        const images::GreyImage image = read_image(path, options);
+        const images::GreyImage image = read_image_file(path, options.raw_size);
         if (!image.ok()) {
             std::fprintf(stderr, "tavolaf nfiq: %s\n", image.error.c_str());
             ++failures;
