@@ -19,7 +19,7 @@ struct ViewFrom {
     int distance;
     int displacement;  // t
     int angle_tolerance;
-    int orientation;   // wrap(d_i - d_k)
+    int orientation;  // wrap(d_i - d_k)
 };
 
 ViewFrom view_from(const MatcherTables& tables, const DecodedMinutia& from,
@@ -64,6 +64,8 @@ constexpr int kOrientationWindow = 2 * kOrientationTolerance;
 unsigned plausible_pairs(const VoterRows& v, int i, int k, int oa, int above_squared,
                          int below_squared) {
     unsigned plausible = 0;
+    // Unused places of i's row fail every test, so only the used ones are compared.
+    const int used = v.count[i];
 #if defined(__SSE2__)
     const __m128i xk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.x[k]));
     const __m128i yk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.y[k]));
@@ -73,7 +75,7 @@ unsigned plausible_pairs(const VoterRows& v, int i, int k, int oa, int above_squ
     const __m128i below = _mm_set1_epi32(below_squared);
     const __m128i mod = _mm_set1_epi32(kDirectionSteps - 1);
     const __m128i window = _mm_set1_epi32(kOrientationWindow + 1);
-    for (int c = 0; c < kMaxCandidates; ++c) {
+    for (int c = 0; c < used; ++c) {
         const __m128i bdx = _mm_sub_epi32(_mm_set1_epi32(v.x[i][c]), xk);
         const __m128i bdy = _mm_sub_epi32(_mm_set1_epi32(v.y[i][c]), yk);
         const __m128i packed = _mm_packs_epi32(bdx, bdy);  // dx0..3, dy0..3 as 16 bits
@@ -85,18 +87,20 @@ unsigned plausible_pairs(const VoterRows& v, int i, int k, int oa, int above_squ
         ok = _mm_andnot_si128(_mm_cmpgt_epi32(squared, above), ok);
         ok = _mm_andnot_si128(_mm_cmpgt_epi32(below, squared), ok);
         ok = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_set1_epi32(v.partner[i][c]), pk), ok);
-        plausible |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok))) << (c * kMaxCandidates);
+        plausible |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)))
+                     << (c * kMaxCandidates);
     }
 #else
-    for (int c = 0; c < kMaxCandidates; ++c) {
+    for (int c = 0; c < used; ++c) {
         for (int m = 0; m < kMaxCandidates; ++m) {
             const int bdx = v.x[i][c] - v.x[k][m];
             const int bdy = v.y[i][c] - v.y[k][m];
             const int squared = bdx * bdx + bdy * bdy;
             const int turn = (oa - v.direction[i][c] + v.direction[k][m] + kOrientationTolerance) &
                              (kDirectionSteps - 1);
-            const unsigned ok = (v.partner[i][c] != v.partner[k][m]) & (turn <= kOrientationWindow) &
-                                (squared <= above_squared) & (squared >= below_squared);
+            const unsigned ok = (v.partner[i][c] != v.partner[k][m]) &
+                                (turn <= kOrientationWindow) & (squared <= above_squared) &
+                                (squared >= below_squared);
             plausible |= ok << (c * kMaxCandidates + m);
         }
     }
@@ -137,19 +141,34 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
     }
     Anchor anchor{false, 0, 0};
     int best = 0;
+    // With A in descending x the voters within the radius on the x axis form a run of the
+    // voting list that only moves on as i does; otherwise every voter is visited.
+    bool sorted = true;
+    for (int vi = 1; vi < voting_count; ++vi) {
+        sorted = sorted && a.minutiae[voting[vi]].x <= a.minutiae[voting[vi - 1]].x;
+    }
+    int run_first = 0;
+    int run_end = sorted ? 0 : voting_count;
     for (int vi = 0; vi < voting_count; ++vi) {
         const int i = voting[vi];
         // The sums of i's candidates are independent of each other, so one walk over the other
         // minutiae serves them all; the anchor is then chosen in candidate order.
         int sums[kMaxCandidates] = {0, 0, 0, 0};
         const DecodedMinutia& mi = a.minutiae[i];
-        for (int vk = 0; vk < voting_count; ++vk) {
+        if (sorted) {
+            while (a.minutiae[voting[run_first]].x > mi.x + kNeighbourhoodRadius) ++run_first;
+            while (run_end < voting_count &&
+                   a.minutiae[voting[run_end]].x >= mi.x - kNeighbourhoodRadius)
+                ++run_end;
+        }
+        for (int vk = run_first; vk < run_end; ++vk) {
             const int k = voting[vk];
             if (k == i) continue;
             const DecodedMinutia& mk = a.minutiae[k];
             const int dxa = mi.x - mk.x;
             const int dya = mi.y - mk.y;
-            if (std::abs(dxa) > kNeighbourhoodRadius || std::abs(dya) > kNeighbourhoodRadius) continue;
+            if (std::abs(dxa) > kNeighbourhoodRadius || std::abs(dya) > kNeighbourhoodRadius)
+                continue;
             // The distance, its tolerance and the orientation decide most pairs of candidates;
             // the relative angle is looked up only when a pair passes them. Within 150 on each
             // axis the distance stays below the cap of 720.
@@ -170,13 +189,15 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
                 const int bit = std::countr_zero(plausible);
                 const int c = bit / kMaxCandidates;
                 const int m = bit % kMaxCandidates;
-                const Polar pb = polar(tables, v.x[i][c] - v.x[k][m], v.y[i][c] - v.y[k][m], v.direction[i][c]);
+                const Polar pb =
+                    polar(tables, v.x[i][c] - v.x[k][m], v.y[i][c] - v.y[k][m], v.direction[i][c]);
                 const int dp = abs_wrap(ra - pb.relative_angle);
                 if (dp > angle_tolerance) continue;
                 const int dd = std::abs(da - pb.distance);
                 if (dd <= t && dp < kAngleDifferenceLimit && dd < kDistanceDifferenceLimit) {
                     const int dor = abs_wrap(oa - wrap(v.direction[i][c] - v.direction[k][m]));
-                    contribution[c] = std::max(contribution[c], similarity_term(tables, dp, dor, dd));
+                    contribution[c] =
+                        std::max(contribution[c], similarity_term(tables, dp, dor, dd));
                 }
             }
             for (int c = 0; c < kMaxCandidates; ++c) sums[c] += contribution[c];
@@ -212,7 +233,8 @@ void filter_by_anchor(const MatcherTables& tables, const DecodedTemplate& a,
                 continue;
             }
             const DecodedMinutia& bl = b.minutiae[pm.partner];
-            if (std::abs(wrap(v.orientation - wrap(b0.direction - bl.direction))) > kAnchorTolerance) {
+            if (std::abs(wrap(v.orientation - wrap(b0.direction - bl.direction))) >
+                kAnchorTolerance) {
                 pm.primary = 0;
                 continue;
             }
