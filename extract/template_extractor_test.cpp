@@ -151,6 +151,22 @@ TEST(ExtractorSession, ExtractsImagesOfAnySizeWithinTheirBuffers) {
             EXPECT_EQ(length, 80 + 4 * out[13]) << w << "x" << h;
         }
     }
+    // Every remainder modulo 8 of thin strips, both ways round.
+    for (int side = 1; side <= 40; ++side) {
+        for (int thin = 1; thin <= 3; ++thin) {
+            for (const auto& [w, h] : {std::pair{side, thin}, std::pair{thin, side}}) {
+                ExtractorSession s;
+                ASSERT_EQ(s.Init(w, h, 500, 400), kInitOk);
+                const std::vector<std::uint8_t> image = ridges(w, h);
+                std::vector<std::uint8_t> out(400);
+                std::int32_t length = 0;
+                const int result = s.Extract(image, out, length, 0);
+                ASSERT_TRUE(result == kExtractOk || result == kExtractPeriodOutOfRange)
+                    << w << "x" << h;
+                EXPECT_EQ(out[13], 0) << w << "x" << h << ": no room for a minutia";
+            }
+        }
+    }
     for (const auto& [w, h] : {std::pair{2048, 1}, std::pair{1, 2048}, std::pair{2048, 2048}}) {
         ExtractorSession s;
         ASSERT_EQ(s.Init(w, h, 500, 256), kInitOk);
