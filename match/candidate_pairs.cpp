@@ -34,7 +34,8 @@ void slot_tolerances(const MatcherTables& tables, const DecodedTemplate& a, int 
         st.distance = d;
         st.direction = s.relative_direction[k];
         st.orientation = s.relative_orientation[k];
-        st.orientation_tolerance = d < kCloseNeighbour ? kCloseOrientationTolerance : kOrientationTolerance;
+        st.orientation_tolerance =
+            d < kCloseNeighbour ? kCloseOrientationTolerance : kOrientationTolerance;
         const int t = std::min(tolerance(tables, d), kSlotDisplacementCap);
         st.angle_tolerance = angle_entry(tables, d, t);
         st.distance_tolerance = std::max(d / kDistanceToleranceDivisor, kMinDistanceTolerance);
@@ -75,7 +76,9 @@ bool agree(const SlotChoice& p, const SlotChoice& q) {
 
 }  // namespace
 
-void SlotChoices::clear() { std::memset(count, 0, sizeof count); }
+void SlotChoices::clear() {
+    std::memset(count, 0, sizeof count);
+}
 
 void SlotChoices::enter(int slot, const SlotChoice& c) {
     SlotChoice* row = choice[slot];
@@ -132,7 +135,8 @@ SlotConsensus resolve_slot_conflicts(SlotChoices& c) {
             ++pass.matched;
             pass.sum += c.best(l).score;
             for (int k = 0; k < kNeighbourSlots; ++k) {
-                if (k == l || c.empty(k) || c.best(k).b_neighbour != c.best(l).b_neighbour) continue;
+                if (k == l || c.empty(k) || c.best(k).b_neighbour != c.best(l).b_neighbour)
+                    continue;
                 if (c.best(l).score < c.best(k).score) {
                     c.give_up_best(l);
                     resolved = true;
@@ -179,7 +183,6 @@ void record_candidate(CandidateList& list, const PairCandidate& candidate) {
 
 namespace {
 
-
 struct SearchWindow {
     int gx;
     int gy;
@@ -219,8 +222,7 @@ bool in_window(const DecodedMinutia& mi, const DecodedMinutia& mj, SearchWindow 
 
 // Marks in answered[j] (bit k) every B minutia j with a slot that passes all the tests of
 // match_slot for slot k.
-void mark_answers(const SlotTolerance& st, int k,
-                  const SlotIndex& index, std::uint8_t* answered) {
+void mark_answers(const SlotTolerance& st, int k, const SlotIndex& index, std::uint8_t* answered) {
     const int lo = std::max(st.distance - st.distance_tolerance, 0);
     const int hi = std::min(st.distance + st.distance_tolerance, kNeighbourMaxDistance);
     if (lo > hi) return;
@@ -246,11 +248,14 @@ void mark_answers(const SlotTolerance& st, int k,
         const __m128i o_window = _mm_set1_epi32(orientation_window + 1);
         const __m128i d_window = _mm_set1_epi32(direction_window + 1);
         for (; e < end; e += 4) {
-            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index.relative_orientation + e));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index.relative_direction + e));
+            const __m128i o =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(index.relative_orientation + e));
+            const __m128i d =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(index.relative_direction + e));
             const __m128i to = _mm_and_si128(_mm_sub_epi32(o_shift, o), mod);
             const __m128i td = _mm_and_si128(_mm_sub_epi32(d_shift, d), mod);
-            const __m128i ok = _mm_and_si128(_mm_cmplt_epi32(to, o_window), _mm_cmplt_epi32(td, d_window));
+            const __m128i ok =
+                _mm_and_si128(_mm_cmplt_epi32(to, o_window), _mm_cmplt_epi32(td, d_window));
             unsigned lanes = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
             if (end - e < 4) lanes &= (1u << (end - e)) - 1;
             for (; lanes != 0; lanes &= lanes - 1) {
@@ -261,7 +266,8 @@ void mark_answers(const SlotTolerance& st, int k,
 #else
         // Branch-free: the tests pass or fail at random, so a mask is cheaper than a jump.
         for (; e < end; ++e) {
-            const int to = (orientation_shift - index.relative_orientation[e]) & (kDirectionSteps - 1);
+            const int to =
+                (orientation_shift - index.relative_orientation[e]) & (kDirectionSteps - 1);
             const int td = (direction_shift - index.relative_direction[e]) & (kDirectionSteps - 1);
             const int pass = (to <= orientation_window) & (td <= direction_window);
             const int n = index.minutia[e];
@@ -314,23 +320,45 @@ void find_candidate_pairs(const MatcherTables& tables, const DecodedTemplate& a,
                           const DecodedTemplate& b, const SlotIndex& index, CandidateList* lists) {
     const SearchWindow w = search_window(a, b);
     SlotChoices choices;
-    std::uint8_t answered[kMaxMinutiae];
+    // Room to read sixteen at a time past the last minutia; the places beyond stay 0.
+    constexpr int kScanWidth = 16;
+    alignas(16) std::uint8_t answered[kMaxMinutiae + kScanWidth];
+    std::memset(answered, 0, sizeof answered);
     for (int i = 0; i < a.count; ++i) {
         CandidateList& list = lists[i];
         list.count = 0;
         SlotTolerance st[kNeighbourSlots];
         slot_tolerances(tables, a, i, st);
-        std::memset(answered, 0, sizeof answered);
+        std::memset(answered, 0, kMaxMinutiae);
         for (int k = 0; k < kNeighbourSlots; ++k) {
             if (st[k].valid) mark_answers(st[k], k, index, answered);
         }
         const DecodedMinutia& mi = a.minutiae[i];
         const IndexRange r = b.x_index.range(mi.x - w.gx, mi.x + w.gx);
-        for (int j = std::max(r.first, 0); j <= r.last && j < b.count; ++j) {
-            // Fewer than two answering slots cannot give an accepted pair.
-            if ((answered[j] & (answered[j] - 1)) == 0) continue;
-            if (!in_window(mi, b.minutiae[j], w)) continue;
-            evaluate_pair(tables, st, b, j, answered[j], choices, list);
+        const int first = std::max(r.first, 0);
+        const int last = std::min(r.last, b.count - 1);
+        // Fewer than two answering slots cannot give an accepted pair: most j are passed over
+        // sixteen at a time.
+        for (int j0 = first; j0 <= last; j0 += kScanWidth) {
+#if defined(__SSE2__)
+            const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(answered + j0));
+            const __m128i rest = _mm_and_si128(marks, _mm_sub_epi8(marks, _mm_set1_epi8(1)));
+            unsigned lanes = ~static_cast<unsigned>(
+                                 _mm_movemask_epi8(_mm_cmpeq_epi8(rest, _mm_setzero_si128()))) &
+                             0xFFFFu;
+#else
+            unsigned lanes = 0;
+            for (int c = 0; c < kScanWidth; ++c) {
+                const unsigned m = answered[j0 + c];
+                lanes |= static_cast<unsigned>((m & (m - 1)) != 0) << c;
+            }
+#endif
+            if (last - j0 < kScanWidth - 1) lanes &= (1u << (last - j0 + 1)) - 1;
+            for (; lanes != 0; lanes &= lanes - 1) {
+                const int j = j0 + std::countr_zero(lanes);
+                if (!in_window(mi, b.minutiae[j], w)) continue;
+                evaluate_pair(tables, st, b, j, answered[j], choices, list);
+            }
         }
     }
 }
@@ -347,7 +375,8 @@ void find_candidate_pairs_by_scan(const MatcherTables& tables, const DecodedTemp
         const DecodedMinutia& mi = a.minutiae[i];
         const IndexRange r = b.x_index.range(mi.x - w.gx, mi.x + w.gx);
         for (int j = std::max(r.first, 0); j <= r.last && j < b.count; ++j) {
-            if (in_window(mi, b.minutiae[j], w)) evaluate_pair(tables, st, b, j, 0xFF, choices, list);
+            if (in_window(mi, b.minutiae[j], w))
+                evaluate_pair(tables, st, b, j, 0xFF, choices, list);
         }
     }
 }
