@@ -95,7 +95,11 @@ void pixel_orientation(MutableByteView half_image, MutableByteView orientation, 
     // Term rows of the window, kept in a ring; column sums of each term over the window rows.
     const int ring_rows = side;
     std::vector<std::uint16_t> ring(static_cast<std::size_t>(ring_rows) * kTerms * n, 0);
-    std::vector<int> column(static_cast<std::size_t>(kTerms) * n, 0);
+    // Column sums of each term, with a + 1 zero columns on either side so that the window can
+    // slide along a row without tests at its ends.
+    const int pad = a + 1;
+    const int column_stride = n + 2 * pad;
+    std::vector<int> column(static_cast<std::size_t>(kTerms) * column_stride, 0);
     // The original of the row most recently overwritten with contrast: term rows are computed
     // ahead of the output row, so only a window of half-size 0 could still need it.
     std::vector<std::uint8_t> overwritten(static_cast<std::size_t>(n), 0);
@@ -110,18 +114,26 @@ void pixel_orientation(MutableByteView half_image, MutableByteView orientation, 
         if (r < 1 || r > m - 2) return;  // border rows have no terms
         std::uint16_t* t = term_slot(r);
         if (sign > 0) compute_terms(source_row(r - 1), source_row(r), source_row(r + 1), n, t);
-        for (int i = 0; i < kTerms * n; ++i) column[i] += sign * t[i];
+        for (int k = 0; k < kTerms; ++k) {
+            int* c = column.data() + k * column_stride + pad;
+            const std::uint16_t* tk = t + k * n;
+            if (sign > 0) {
+                for (int i = 0; i < n; ++i) c[i] += tk[i];
+            } else {
+                for (int i = 0; i < n; ++i) c[i] -= tk[i];
+            }
+        }
     };
     for (int r = 0; r <= a && r < m; ++r) add_row(r, +1);
 
     std::vector<std::uint8_t> contrast_row(static_cast<std::size_t>(n), 0);
     for (int y = 0; y < m; ++y) {
-        const int* ch = column.data();
-        const int* cd1 = ch + n;
-        const int* cv = ch + 2 * n;
-        const int* cd2 = ch + 3 * n;
+        const int* ch = column.data() + pad;
+        const int* cd1 = ch + column_stride;
+        const int* cv = ch + 2 * column_stride;
+        const int* cd2 = ch + 3 * column_stride;
         int sh = 0, sd1 = 0, sv = 0, sd2 = 0;
-        for (int x = 0; x <= a && x < n; ++x) sh += ch[x], sd1 += cd1[x], sv += cv[x], sd2 += cd2[x];
+        for (int x = 0; x <= a; ++x) sh += ch[x], sd1 += cd1[x], sv += cv[x], sd2 += cd2[x];
         std::uint8_t* orow = orientation.row(y);
         for (int x = 0; x < n; ++x) {
             // No contributing pixel in the window (the white around a finger): F = 0.
@@ -133,10 +145,12 @@ void pixel_orientation(MutableByteView half_image, MutableByteView orientation, 
                              side);
             orow[x] = static_cast<std::uint8_t>((orow[x] & kBackgroundBit) | r.code);
             contrast_row[x] = static_cast<std::uint8_t>(r.contrast);
-            const int in = x + a + 1;
-            const int out = x - a;
-            if (in < n) sh += ch[in], sd1 += cd1[in], sv += cv[in], sd2 += cd2[in];
-            if (out >= 0) sh -= ch[out], sd1 -= cd1[out], sv -= cv[out], sd2 -= cd2[out];
+            const int in = x + a + 1;  // at most n + a: a zero column beyond n - 1
+            const int out = x - a;     // at least -a: a zero column before 0
+            sh += ch[in] - ch[out];
+            sd1 += cd1[in] - cd1[out];
+            sv += cv[in] - cv[out];
+            sd2 += cd2[in] - cd2[out];
         }
         std::memcpy(overwritten.data(), half_image.row(y), n);
         overwritten_row = y;
