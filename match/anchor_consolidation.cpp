@@ -61,36 +61,68 @@ constexpr int kOrientationWindow = 2 * kOrientationTolerance;
 // Bit 4c + m: candidate c of i and candidate m of k name different partners, their rotations
 // agree within the orientation tolerance and the squared length of the B vector lies in
 // [below_squared, above_squared].
-unsigned plausible_pairs(const VoterRows& v, int i, int k, int oa, int above_squared,
-                         int below_squared) {
+#if defined(__SSE2__)
+// Candidate c of i spread over four lanes, set up once per i for all its k: the position as a
+// 16-bit (x, y) pair (differences of positions fit 16 bits), direction and partner.
+struct VoterLanes {
+    __m128i position[kMaxCandidates];
+    __m128i direction[kMaxCandidates];
+    __m128i partner[kMaxCandidates];
+    int used;
+};
+
+std::int32_t packed_position(std::int32_t x, std::int32_t y) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(y) << 16) |
+                                     (static_cast<std::uint32_t>(x) & 0xFFFFu));
+}
+
+void spread_voter(const VoterRows& v, int i, VoterLanes& lanes) {
+    lanes.used = v.count[i];
+    for (int c = 0; c < lanes.used; ++c) {
+        lanes.position[c] = _mm_set1_epi32(packed_position(v.x[i][c], v.y[i][c]));
+        lanes.direction[c] = _mm_set1_epi32(v.direction[i][c]);
+        lanes.partner[c] = _mm_set1_epi32(v.partner[i][c]);
+    }
+}
+
+// The row of k with its positions as (x, y) pairs of 16 bits, for one multiply-add per lane.
+void pack_positions(const VoterRows& v, int k, std::int32_t* out) {
+    for (int m = 0; m < kMaxCandidates; ++m) out[m] = packed_position(v.x[k][m], v.y[k][m]);
+}
+
+unsigned plausible_pairs(const VoterRows& v, const VoterLanes& li,
+                         const std::int32_t (*positions)[kMaxCandidates], int k, int oa,
+                         int above_squared, int below_squared) {
     unsigned plausible = 0;
     // Unused places of i's row fail every test, so only the used ones are compared.
-    const int used = v.count[i];
-#if defined(__SSE2__)
-    const __m128i xk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.x[k]));
-    const __m128i yk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.y[k]));
-    const __m128i dk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.direction[k]));
+    const __m128i pos_k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(positions[k]));
+    const __m128i dk =
+        _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v.direction[k])),
+                      _mm_set1_epi32(oa + kOrientationTolerance));
     const __m128i pk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.partner[k]));
     const __m128i above = _mm_set1_epi32(above_squared);
     const __m128i below = _mm_set1_epi32(below_squared);
     const __m128i mod = _mm_set1_epi32(kDirectionSteps - 1);
     const __m128i window = _mm_set1_epi32(kOrientationWindow + 1);
-    for (int c = 0; c < used; ++c) {
-        const __m128i bdx = _mm_sub_epi32(_mm_set1_epi32(v.x[i][c]), xk);
-        const __m128i bdy = _mm_sub_epi32(_mm_set1_epi32(v.y[i][c]), yk);
-        const __m128i packed = _mm_packs_epi32(bdx, bdy);  // dx0..3, dy0..3 as 16 bits
-        const __m128i pairs = _mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8));
-        const __m128i squared = _mm_madd_epi16(pairs, pairs);
-        const __m128i turn = _mm_and_si128(
-            _mm_add_epi32(_mm_set1_epi32(oa - v.direction[i][c] + kOrientationTolerance), dk), mod);
+    for (int c = 0; c < li.used; ++c) {
+        const __m128i d = _mm_sub_epi16(li.position[c], pos_k);
+        const __m128i squared = _mm_madd_epi16(d, d);
+        const __m128i turn = _mm_and_si128(_mm_sub_epi32(dk, li.direction[c]), mod);
         __m128i ok = _mm_cmplt_epi32(turn, window);
         ok = _mm_andnot_si128(_mm_cmpgt_epi32(squared, above), ok);
         ok = _mm_andnot_si128(_mm_cmpgt_epi32(below, squared), ok);
-        ok = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_set1_epi32(v.partner[i][c]), pk), ok);
+        ok = _mm_andnot_si128(_mm_cmpeq_epi32(li.partner[c], pk), ok);
         plausible |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)))
                      << (c * kMaxCandidates);
     }
+    return plausible;
+}
 #else
+unsigned plausible_pairs(const VoterRows& v, int i, int k, int oa, int above_squared,
+                         int below_squared) {
+    unsigned plausible = 0;
+    // Unused places of i's row fail every test, so only the used ones are compared.
+    const int used = v.count[i];
     for (int c = 0; c < used; ++c) {
         for (int m = 0; m < kMaxCandidates; ++m) {
             const int bdx = v.x[i][c] - v.x[k][m];
@@ -104,9 +136,9 @@ unsigned plausible_pairs(const VoterRows& v, int i, int k, int oa, int above_squ
             plausible |= ok << (c * kMaxCandidates + m);
         }
     }
-#endif
     return plausible;
 }
+#endif
 
 }  // namespace
 
@@ -147,6 +179,10 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
     for (int vi = 1; vi < voting_count; ++vi) {
         sorted = sorted && a.minutiae[voting[vi]].x <= a.minutiae[voting[vi - 1]].x;
     }
+#if defined(__SSE2__)
+    alignas(16) std::int32_t positions[kMaxMinutiae][kMaxCandidates];
+    for (int vi = 0; vi < voting_count; ++vi) pack_positions(v, voting[vi], positions[voting[vi]]);
+#endif
     int run_first = 0;
     int run_end = sorted ? 0 : voting_count;
     for (int vi = 0; vi < voting_count; ++vi) {
@@ -155,6 +191,10 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
         // minutiae serves them all; the anchor is then chosen in candidate order.
         int sums[kMaxCandidates] = {0, 0, 0, 0};
         const DecodedMinutia& mi = a.minutiae[i];
+#if defined(__SSE2__)
+        VoterLanes lanes;
+        spread_voter(v, i, lanes);
+#endif
         if (sorted) {
             while (a.minutiae[voting[run_first]].x > mi.x + kNeighbourhoodRadius) ++run_first;
             while (run_end < voting_count &&
@@ -180,7 +220,12 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
             // All sixteen combinations at once, without jumps: the orientation and the length
             // of the B vector (which the scaled lookup keeps within 5 of the true one) rule out
             // most of them.
+#if defined(__SSE2__)
+            unsigned plausible =
+                plausible_pairs(v, lanes, positions, k, oa, above * above, below * below);
+#else
             unsigned plausible = plausible_pairs(v, i, k, oa, above * above, below * below);
+#endif
             if (plausible == 0) continue;
             const int ra = polar(tables, dxa, dya, mi.direction).relative_angle;
             const int angle_tolerance = angle_entry(tables, da, t);
