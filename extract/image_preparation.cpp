@@ -38,10 +38,23 @@ void cross_smooth(MutableByteView image) {
 void equalise_half_strength(MutableByteView image) {
     const std::int64_t n = static_cast<std::int64_t>(image.width) * image.height;
     if (n == 0) return;
-    std::array<std::int64_t, 256> histogram{};
+    // Four partial histograms, so that runs of one grey value (the white around a finger) do not
+    // make every increment wait for the one before.
+    std::array<std::array<std::int64_t, 256>, 4> partial{};
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* row = image.row(y);
-        for (int x = 0; x < image.width; ++x) ++histogram[row[x]];
+        int x = 0;
+        for (; x + 4 <= image.width; x += 4) {
+            ++partial[0][row[x]];
+            ++partial[1][row[x + 1]];
+            ++partial[2][row[x + 2]];
+            ++partial[3][row[x + 3]];
+        }
+        for (; x < image.width; ++x) ++partial[0][row[x]];
+    }
+    std::array<std::int64_t, 256> histogram{};
+    for (int v = 0; v < 256; ++v) {
+        histogram[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     }
     std::array<std::uint8_t, 256> lut{};
     std::int64_t cumulative = 0;
