@@ -22,6 +22,7 @@ constexpr int kSquaredBands = (kSurelyBeyondSquared >> kSquaredBandShift) + 1;
 // The first, narrow x window of the neighbour search.
 constexpr int kNarrowReach = 100;
 constexpr int kFartherThanAny = 1 << 30;
+constexpr int kKeyIndexBits = 8;
 }  // namespace
 
 std::int32_t decode_template(const std::uint8_t* record, DecodedTemplate& t) {
@@ -240,13 +241,10 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
                 reach_squared = std::min(reach_squared, reach * reach);
             }
         }
-        // The kept ones in fixed rows of eight; places not yet filled read as farther than any.
-        int kept_index[kNeighbourSlots];
-        int kept_distance[kNeighbourSlots];
-        for (int k = 0; k < kNeighbourSlots; ++k) {
-            kept_index[k] = kEmptySlot;
-            kept_distance[k] = kFartherThanAny;
-        }
+        // The kept ones as distance x 256 + index in a fixed row of eight, nearest first; places
+        // not yet filled read as farther than any.
+        alignas(16) std::int32_t kept_key[kNeighbourSlots];
+        for (int k = 0; k < kNeighbourSlots; ++k) kept_key[k] = kFartherThanAny;
         for (int c = 0; c < near_count; ++c) {
             if (squared[c] > reach_squared) continue;
             const int j = near[c];
@@ -255,7 +253,7 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
             // Unscaled, dist >= k exactly when the squared distance is at least k^2 - k + 1: a
             // full row of slots then needs no lookup for a neighbour that cannot enter it.
             if (kept == kNeighbourSlots && std::abs(dx) < kTableSide && std::abs(dy) < kTableSide) {
-                const int k = kept_distance[kNeighbourSlots - 1];
+                const int k = kept_key[kNeighbourSlots - 1] >> kKeyIndexBits;
                 if (dx * dx + dy * dy >= k * k - k + 1) continue;
             }
             const int d = dist(tables, dx, dy);
@@ -263,21 +261,30 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
             // Before the first kept one that is strictly farther: equal distances keep the
             // earlier visited first. The row is in ascending distance, so that place is the
             // number of kept ones not farther.
+            const int limit = (d + 1) << kKeyIndexBits;
+#if defined(__SSE2__)
+            const __m128i l = _mm_set1_epi32(limit);
+            const __m128i near_lo =
+                _mm_cmplt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kept_key)), l);
+            const __m128i near_hi =
+                _mm_cmplt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kept_key + 4)), l);
+            const int at = std::popcount(
+                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(near_lo))) |
+                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(near_hi))) << 4);
+#else
             int at = 0;
-            for (int k = 0; k < kNeighbourSlots; ++k) at += kept_distance[k] <= d;
+            for (int k = 0; k < kNeighbourSlots; ++k) at += kept_key[k] < limit;
+#endif
             if (at >= kNeighbourSlots) continue;
             for (int k = kNeighbourSlots - 1; k > 0; --k) {
-                const bool moves = k > at;
-                kept_index[k] = moves ? kept_index[k - 1] : kept_index[k];
-                kept_distance[k] = moves ? kept_distance[k - 1] : kept_distance[k];
+                kept_key[k] = k > at ? kept_key[k - 1] : kept_key[k];
             }
-            kept_index[at] = j;
-            kept_distance[at] = d;
+            kept_key[at] = d << kKeyIndexBits | j;
             if (kept < kNeighbourSlots) ++kept;
         }
         for (int k = 0; k < kept; ++k) {
-            s.index[k] = static_cast<std::uint8_t>(kept_index[k]);
-            s.distance[k] = kept_distance[k];
+            s.index[k] = static_cast<std::uint8_t>(kept_key[k] & ((1 << kKeyIndexBits) - 1));
+            s.distance[k] = kept_key[k] >> kKeyIndexBits;
         }
         for (int k = 0; k < kept; ++k) {
             const DecodedMinutia& mj = t.minutiae[s.index[k]];
