@@ -42,6 +42,16 @@ std::int32_t decode_template(const std::uint8_t* record, DecodedTemplate& t) {
     return kMatchOk;
 }
 
+namespace {
+bool descending_x(const DecodedTemplate& t) {
+    for (int i = 1; i < t.count; ++i) {
+        if (t.minutiae[i].x > t.minutiae[i - 1].x) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::int32_t XIndex::at(int p) const {
     if (p < base) return entry[0];
     if (p - base >= size) return 0;
@@ -66,6 +76,7 @@ void build_x_index(DecodedTemplate& t) {
     xi.base = std::max(0, t.centre_x - kXIndexWindow / 2);
     xi.size = std::min(xi.full_size - xi.base, kXIndexWindow);
     std::fill(xi.entry, xi.entry + xi.size, -1);
+    t.descending = descending_x(t);
     const int last_position = xi.full_size - 1;
     for (int i = 0; i < t.count; ++i) {
         const int p = std::clamp(xi.centre + t.minutiae[i].x, 0, last_position);
@@ -188,20 +199,13 @@ int eighth_bound(const MatcherTables& tables, const DecodedTemplate& t, int i,
     return bound;
 }
 
-bool descending_x(const DecodedTemplate& t) {
-    for (int i = 1; i < t.count; ++i) {
-        if (t.minutiae[i].x > t.minutiae[i - 1].x) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
     // With the minutiae in descending x an index range holds every minutia of its x window, so
     // a narrow window that already yields eight neighbours within T, with T + 5 inside it,
     // holds every neighbour that can be kept. Out of order, the wide window is searched as is.
-    const bool sorted = descending_x(t);
+    const bool sorted = t.descending;
     PositionRows rows;
     fill_position_rows(t, rows);
     for (int i = 0; i < t.count; ++i) {

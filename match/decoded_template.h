@@ -53,7 +53,7 @@ struct XIndex {
 // Eight nearest neighbours, nearest first; fields kept as parallel rows so that the scans read
 // one row at a time.
 struct NeighbourSlots {
-    std::uint8_t index[kNeighbourSlots];              // kEmptySlot when unfilled
+    std::uint8_t index[kNeighbourSlots];               // kEmptySlot when unfilled
     std::uint8_t relative_direction[kNeighbourSlots];  // where the neighbour lies, 0..127
     std::int32_t distance[kNeighbourSlots];
     std::int32_t relative_orientation[kNeighbourSlots];  // wrap(neighbour's - own direction)
@@ -73,13 +73,15 @@ struct DecodedTemplate {
     DecodedMinutia minutiae[kMaxMinutiae];
     NeighbourSlots slots[kMaxMinutiae];
     XIndex x_index;
+    // Minutiae in descending x (ties allowed): a run of indexes then holds an x window.
+    bool descending;
 };
 
 // Reads the header and the entries of a standard record (at most 400 bytes are read); 0 on
 // success, kDecodeFewMinutiae, kMatchManyB (more than 92 minutiae) or kMatchCompactB.
 std::int32_t decode_template(const std::uint8_t* record, DecodedTemplate& t);
 
-// Builds t.x_index from the minutiae and the centre x.
+// Builds t.x_index (and t.descending) from the minutiae and the centre x.
 void build_x_index(DecodedTemplate& t);
 
 // Fills the eight nearest-neighbour slots of every minutia (needs the x-index).

@@ -8,23 +8,27 @@ namespace match {
 
 namespace {
 
-constexpr int kVerifyOrientation = 13;       // skipped at or above
-constexpr int kVerifyDistanceReach = 7;      // tolerance looked up this far beyond dA
+constexpr int kVerifyOrientation = 13;   // skipped at or above
+constexpr int kVerifyDistanceReach = 7;  // tolerance looked up this far beyond dA
 constexpr int kVerifyDistanceCap = 35;
 constexpr int kConflictDistanceReach = 5;
 constexpr int kConflictDistanceCap = 45;
-constexpr int kScoringOrientation = 10;      // fails above
+constexpr int kScoringOrientation = 10;  // fails above
 constexpr int kScoringDistanceCap = 725;
-constexpr int kNearFrame = 31;               // direction tolerances shrink with distance
+constexpr int kNearFrame = 31;  // direction tolerances shrink with distance
 constexpr int kMidFrame = 51;
 constexpr double kQualityScale = 3.33;
 constexpr double kQualityShare = 0.25;
 constexpr int kQualityNumerator = 333;
 
 // Direction tolerance of verification: 10 below 31 pixels, 9 below 51, 8 beyond.
-int verify_direction_tolerance(int d) { return d < kNearFrame ? 10 : (d < kMidFrame ? 9 : 8); }
+int verify_direction_tolerance(int d) {
+    return d < kNearFrame ? 10 : (d < kMidFrame ? 9 : 8);
+}
 
-void remove_pair(CandidateList& l) { l.count = 0; }
+void remove_pair(CandidateList& l) {
+    l.count = 0;
+}
 
 }  // namespace
 
@@ -84,8 +88,19 @@ NearestPaired nearest_among(const MatcherTables& tables, const DecodedTemplate& 
 NearestPaired nearest_paired_neighbours(const MatcherTables& tables, const DecodedTemplate& a,
                                         const CandidateList* lists, int a_index,
                                         int excluded_partner) {
+    // In descending x only the run of indexes that the x window covers can lie within the
+    // radius; it is visited in the same ascending order.
+    int first = 0;
+    int last = a.count - 1;
+    if (a.descending) {
+        const int x = a.minutiae[a_index].x;
+        const IndexRange r =
+            a.x_index.range(x - (kNeighbourhoodRadius - 1), x + (kNeighbourhoodRadius - 1));
+        first = std::max(r.first, 0);
+        last = std::min(r.last, a.count - 1);
+    }
     return nearest_in(tables, a, lists, a_index, excluded_partner, [&](auto&& visit) {
-        for (int b = 0; b < a.count; ++b) {
+        for (int b = first; b <= last; ++b) {
             if (lists[b].paired() && lists[b].best().primary >= kMinLocalScore) visit(b);
         }
     });
@@ -111,9 +126,13 @@ NeighbourGeometry neighbour_geometry(const MatcherTables& tables, const DecodedT
     return g;
 }
 
-int verified_pair_quality(int s) { return static_cast<int>(s * kQualityScale * kQualityShare + 0.5); }
+int verified_pair_quality(int s) {
+    return static_cast<int>(s * kQualityScale * kQualityShare + 0.5);
+}
 
-int grown_pair_quality(int sum) { return ((sum * kQualityNumerator) / 4 + 50) / 100; }
+int grown_pair_quality(int sum) {
+    return ((sum * kQualityNumerator) / 4 + 50) / 100;
+}
 
 void keep_best(CandidateList* lists, int count) {
     for (int i = 0; i < count; ++i) {
@@ -135,21 +154,38 @@ void verify_neighbourhoods(const MatcherTables& tables, const DecodedTemplate& a
     int eligible[kMaxMinutiae];
     int eligible_count = 0;
     for (int b = 0; b < a.count; ++b) {
-        if (lists[b].paired() && lists[b].best().primary >= kMinLocalScore) eligible[eligible_count++] = b;
+        if (lists[b].paired() && lists[b].best().primary >= kMinLocalScore)
+            eligible[eligible_count++] = b;
     }
+    // In descending x the eligible ones within the radius on the x axis form a run of the list
+    // that only moves on as i does.
+    int run_first = 0;
+    int run_end = a.descending ? 0 : eligible_count;
     for (int i = 0; i < a.count; ++i) {
         if (!lists[i].paired()) continue;
         PairCandidate& pi = lists[i].best();
         const int j = pi.partner;
-        const NearestPaired near = nearest_among(tables, a, lists, i, j, eligible, eligible_count);
+        if (a.descending) {
+            const int x = a.minutiae[i].x;
+            while (run_first < eligible_count &&
+                   a.minutiae[eligible[run_first]].x - x >= kNeighbourhoodRadius)
+                ++run_first;
+            if (run_end < run_first) run_end = run_first;
+            while (run_end < eligible_count &&
+                   x - a.minutiae[eligible[run_end]].x < kNeighbourhoodRadius)
+                ++run_end;
+        }
+        const NearestPaired near =
+            nearest_among(tables, a, lists, i, j, eligible + run_first, run_end - run_first);
         int consistent = 0;
         int total = 0;
         for (int h = 0; h < near.count; ++h) {
             const int n = near.index[h];
-            const NeighbourGeometry g = neighbour_geometry(tables, a, b, i, j, n, lists[n].best().partner);
+            const NeighbourGeometry g =
+                neighbour_geometry(tables, a, b, i, j, n, lists[n].best().partner);
             if (g.orientation_diff >= kVerifyOrientation) continue;
-            if (g.distance_diff >
-                std::min(tolerance(tables, g.a_distance + kVerifyDistanceReach), kVerifyDistanceCap)) {
+            if (g.distance_diff > std::min(tolerance(tables, g.a_distance + kVerifyDistanceReach),
+                                           kVerifyDistanceCap)) {
                 continue;
             }
             if (g.direction_diff > verify_direction_tolerance(g.a_distance)) continue;
@@ -193,6 +229,8 @@ void remove_conflicting_pairs(const MatcherTables& tables, const DecodedTemplate
             if (l == j) continue;
             const int adx = std::abs(a.minutiae[i].x - a.minutiae[k].x);
             const int ady = std::abs(a.minutiae[i].y - a.minutiae[k].y);
+            // In descending x every later k lies farther still on the x axis.
+            if (adx >= kNeighbourhoodRadius && a.descending) break;
             if (adx >= kNeighbourhoodRadius || ady >= kNeighbourhoodRadius) continue;
             const int d0 = tables.distance[adx][ady];
             const int tau = d0 < 21 ? 11 : (d0 < 31 ? 10 : 9);
@@ -211,7 +249,8 @@ void remove_conflicting_pairs(const MatcherTables& tables, const DecodedTemplate
                 conflict = std::abs(wrap(ra - rb)) > tau;
             } else {
                 const int reach = std::max(g.a_distance, g.b_distance) + kConflictDistanceReach;
-                conflict = g.distance_diff > std::min(tolerance(tables, reach), kConflictDistanceCap);
+                conflict =
+                    g.distance_diff > std::min(tolerance(tables, reach), kConflictDistanceCap);
             }
             if (!conflict) continue;
             if (lists[i].best().primary < lists[k].best().primary) {
@@ -231,7 +270,8 @@ int score_proposed_pair(const MatcherTables& tables, const DecodedTemplate& a,
     int sum = 0;
     for (int h = 0; h < near.count; ++h) {
         const int m = near.index[h];
-        const NeighbourGeometry g = neighbour_geometry(tables, a, b, k, l, m, lists[m].best().partner);
+        const NeighbourGeometry g =
+            neighbour_geometry(tables, a, b, k, l, m, lists[m].best().partner);
         const int d = std::min(g.a_distance, kScoringDistanceCap);
         const int dd = std::abs(d - g.b_distance);
         const bool fails = g.orientation_diff > kScoringOrientation ||
@@ -281,7 +321,8 @@ int grow_pairs(const MatcherTables& tables, const DecodedTemplate& a, const Deco
                 bool abandoned = false;
                 for (int q = 0; q < a.count; ++q) {
                     if (q == p || !lists[q].paired() || lists[q].best().partner != l) continue;
-                    if (lists[q].growth_state != kGrowthTried || slot_score < lists[q].best().primary) {
+                    if (lists[q].growth_state != kGrowthTried ||
+                        slot_score < lists[q].best().primary) {
                         abandoned = true;
                         break;
                     }
@@ -292,7 +333,8 @@ int grow_pairs(const MatcherTables& tables, const DecodedTemplate& a, const Deco
                 std::memset(&lk.best(), 0, sizeof(PairCandidate));
                 const int r = score_proposed_pair(tables, a, b, lists, k, l);
                 if (r == 0) {
-                    lk.growth_state = lk.growth_state == kGrowthTried ? kGrowthFailed : kGrowthTried;
+                    lk.growth_state =
+                        lk.growth_state == kGrowthTried ? kGrowthFailed : kGrowthTried;
                     continue;
                 }
                 PairCandidate& pk = lk.best();
