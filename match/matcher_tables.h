@@ -147,7 +147,9 @@ inline Polar polar(const MatcherTables& t, int dx, int dy, int d) {
     const int b = t.angle[ax][ay];
     int e = dx < 0 ? kHalfTurn - b : b;
     if (dy < 0) e = kDirectionSteps - e;
-    return {relative_direction(e, d), f * t.distance[ax][ay]};
+    // e is in 0..128 and d a direction in 0..127: the sum is positive, so the mask gives the
+    // same remainder without a signed division.
+    return {(e - d + kDirectionSteps) & (kDirectionSteps - 1), f * t.distance[ax][ay]};
 }
 
 // False when dist(dx, dy) surely differs from d by more than slack: the scaled lookups stay
