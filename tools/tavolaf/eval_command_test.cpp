@@ -177,6 +177,33 @@ TEST_F(EvalCommand, UnreadableImageIsReportedAndTheRestEvaluated) {
     EXPECT_EQ(without_run_lines(r.out), eval::format_summary(again));
 }
 
+TEST_F(EvalCommand, ListFileWithImagesOfTheirOwnSizes) {
+    const fs::path images = synthetic_set(2, 2);
+    // One impression cut down to 450 x 500: the extractor is set up again for its size.
+    const images::GreyImage full = images::read_grey_image(images / "100_2.png");
+    ASSERT_TRUE(full.ok());
+    std::vector<std::uint8_t> cut;
+    for (int y = 50; y < 550; ++y)
+        cut.insert(cut.end(), full.bytes.begin() + y * 600 + 75, full.bytes.begin() + y * 600 + 525);
+    ASSERT_EQ(images::write_pgm(images / "cut.pgm", cut, 450, 500), "");
+    std::ofstream(dir_ / "list.txt") << "images/100_1.png thumb\nimages/cut.pgm thumb\n"
+                                     << "images/101_1.png index\nimages/101_2.png index\n";
+    const fs::path report = dir_ / "report";
+    const CommandRun r = run({(dir_ / "list.txt").string(), "--native", "-o", report.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("at their own size"), std::string::npos);
+    const eval::EvaluationData data = read_report_tables(report);
+    ASSERT_EQ(data.images.size(), 4u);
+    EXPECT_EQ(data.images[1].path.filename(), "cut.pgm");
+    EXPECT_EQ(data.images[1].finger, "thumb");
+    const eval::EvaluationReport again = eval::build_report(data, (dir_ / "list.txt").string(), false, true);
+    EXPECT_EQ(again.not_extracted, 0u);
+    EXPECT_EQ(again.genuine_pairs, 2u);
+    EXPECT_EQ(again.impostor_pairs, 1u);
+    // The cut impression still matches its finger at the default level.
+    EXPECT_GT(eval::pair_score(data.pairs[0], eval::ScoreRule::BothWays), eval::kLevelThresholds[5]);
+}
+
 TEST_F(EvalCommand, BadInputAndOptionsAreRefused) {
     struct Case {
         std::vector<std::string> args;
