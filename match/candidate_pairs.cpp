@@ -193,6 +193,9 @@ SearchWindow search_window(const DecodedTemplate& a, const DecodedTemplate& b) {
             kWindowNumerator * std::max(a.centre_y, b.centre_y) / kWindowDenominator};
 }
 
+// Settles the slots' choices and records the pair (i, j) when it is accepted.
+void record_if_accepted(SlotChoices& choices, int j, CandidateList& list);
+
 // Compares the neighbourhoods of (i, j) and records the pair when it is accepted.
 // Only the slots in slot_mask can find an answer in j.
 void evaluate_pair(const MatcherTables& tables, const SlotTolerance (&st)[kNeighbourSlots],
@@ -202,6 +205,32 @@ void evaluate_pair(const MatcherTables& tables, const SlotTolerance (&st)[kNeigh
     for (int k = 0; k < kNeighbourSlots; ++k) {
         if (st[k].valid && (slot_mask >> k & 1)) match_slot(tables, st[k], k, b, j, choices);
     }
+    record_if_accepted(choices, j, list);
+}
+
+// The same for a pair whose answering slots the index has found: byte k of answers holds the
+// slots m of j that answer slot k of i (those that match_slot would enter), so they are
+// entered in the same order without visiting the others.
+void evaluate_answered_pair(const MatcherTables& tables, const SlotTolerance (&st)[kNeighbourSlots],
+                            const DecodedTemplate& b, int j, std::uint64_t answers,
+                            SlotChoices& choices, CandidateList& list) {
+    choices.clear();
+    const NeighbourSlots& s = b.slots[j];
+    for (; answers != 0;) {
+        const int bit = std::countr_zero(answers);
+        answers &= answers - 1;
+        const int k = bit >> 3;
+        const int m = bit & 7;
+        const int dd = st[k].distance - s.distance[m];
+        const int dp = wrap(st[k].direction - s.relative_direction[m]);
+        const int dor = wrap(st[k].orientation - s.relative_orientation[m]);
+        const int score = similarity_term(tables, std::abs(dor), std::abs(dp), std::abs(dd));
+        choices.enter(k, {score, dor, dp, dd, s.index[m]});
+    }
+    record_if_accepted(choices, j, list);
+}
+
+void record_if_accepted(SlotChoices& choices, int j, CandidateList& list) {
     const SlotConsensus consensus = resolve_slot_conflicts(choices);
     if (!pair_accepted(choices, consensus)) return;
     PairCandidate c{};
@@ -222,7 +251,8 @@ bool in_window(const DecodedMinutia& mi, const DecodedMinutia& mj, SearchWindow 
 
 // Marks in answered[j] (bit k) every B minutia j with a slot that passes all the tests of
 // match_slot for slot k.
-void mark_answers(const SlotTolerance& st, int k, const SlotIndex& index, std::uint8_t* answered) {
+void mark_answers(const SlotTolerance& st, int k, const SlotIndex& index, std::uint8_t* answered,
+                  std::uint64_t* answers) {
     const int lo = std::max(st.distance - st.distance_tolerance, 0);
     const int hi = std::min(st.distance + st.distance_tolerance, kNeighbourMaxDistance);
     if (lo > hi) return;
@@ -259,8 +289,10 @@ void mark_answers(const SlotTolerance& st, int k, const SlotIndex& index, std::u
             unsigned lanes = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
             if (end - e < 4) lanes &= (1u << (end - e)) - 1;
             for (; lanes != 0; lanes &= lanes - 1) {
-                const int n = index.minutia[e + std::countr_zero(lanes)];
+                const int at = e + std::countr_zero(lanes);
+                const int n = index.minutia[at];
                 answered[n] = static_cast<std::uint8_t>(answered[n] | bit);
+                answers[n] |= std::uint64_t{1} << (k * kNeighbourSlots + index.slot[at]);
             }
         }
 #else
@@ -272,6 +304,7 @@ void mark_answers(const SlotTolerance& st, int k, const SlotIndex& index, std::u
             const int pass = (to <= orientation_window) & (td <= direction_window);
             const int n = index.minutia[e];
             answered[n] = static_cast<std::uint8_t>(answered[n] | (bit & -pass));
+            answers[n] |= static_cast<std::uint64_t>(pass) << (k * kNeighbourSlots + index.slot[e]);
         }
 #endif
     }
@@ -287,6 +320,7 @@ void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
         index.relative_orientation[kSlotEntries + p] = 0;
         index.relative_direction[kSlotEntries + p] = 0;
         index.minutia[kSlotEntries + p] = 0;
+        index.slot[kSlotEntries + p] = 0;
     }
     auto key_of = [&](int j, int m) {
         const int o = b.slots[j].relative_orientation[m] & (kDirectionSteps - 1);
@@ -312,6 +346,7 @@ void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
             index.relative_orientation[e] = s.relative_orientation[m];
             index.relative_direction[e] = s.relative_direction[m];
             index.minutia[e] = static_cast<std::uint8_t>(j);
+            index.slot[e] = static_cast<std::uint8_t>(m);
         }
     }
 }
@@ -324,14 +359,16 @@ void find_candidate_pairs(const MatcherTables& tables, const DecodedTemplate& a,
     constexpr int kScanWidth = 16;
     alignas(16) std::uint8_t answered[kMaxMinutiae + kScanWidth];
     std::memset(answered, 0, sizeof answered);
+    std::uint64_t answers[kMaxMinutiae];
     for (int i = 0; i < a.count; ++i) {
         CandidateList& list = lists[i];
         list.count = 0;
         SlotTolerance st[kNeighbourSlots];
         slot_tolerances(tables, a, i, st);
         std::memset(answered, 0, kMaxMinutiae);
+        std::memset(answers, 0, sizeof answers);
         for (int k = 0; k < kNeighbourSlots; ++k) {
-            if (st[k].valid) mark_answers(st[k], k, index, answered);
+            if (st[k].valid) mark_answers(st[k], k, index, answered, answers);
         }
         const DecodedMinutia& mi = a.minutiae[i];
         const IndexRange r = b.x_index.range(mi.x - w.gx, mi.x + w.gx);
@@ -357,7 +394,7 @@ void find_candidate_pairs(const MatcherTables& tables, const DecodedTemplate& a,
             for (; lanes != 0; lanes &= lanes - 1) {
                 const int j = j0 + std::countr_zero(lanes);
                 if (!in_window(mi, b.minutiae[j], w)) continue;
-                evaluate_pair(tables, st, b, j, answered[j], choices, list);
+                evaluate_answered_pair(tables, st, b, j, answers[j], choices, list);
             }
         }
     }

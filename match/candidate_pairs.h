@@ -13,9 +13,10 @@ namespace match {
 
 inline constexpr int kSlotChoices = 3;
 inline constexpr int kMaxSlotResolutions = 20;
-inline constexpr int kCloseNeighbour = 25;      // below: a looser orientation tolerance
+inline constexpr int kCloseNeighbour = 25;  // below: a looser orientation tolerance
 inline constexpr int kCloseOrientationTolerance = 9;
-inline constexpr int kSlotDisplacementCap = 25;  // pixels of displacement the angle tolerance allows
+inline constexpr int kSlotDisplacementCap =
+    25;  // pixels of displacement the angle tolerance allows
 inline constexpr int kMinDistanceTolerance = 5;
 inline constexpr int kDistanceToleranceDivisor = 10;
 inline constexpr int kWindowNumerator = 4;  // search window: 4/3 of the larger centre
@@ -82,6 +83,7 @@ struct SlotIndex {
     std::int32_t relative_orientation[kSlotEntries + kSlotEntryPadding];
     std::int32_t relative_direction[kSlotEntries + kSlotEntryPadding];
     std::uint8_t minutia[kSlotEntries + kSlotEntryPadding];
+    std::uint8_t slot[kSlotEntries + kSlotEntryPadding];  // m of the entry's slot of minutia
 };
 
 void build_slot_index(const DecodedTemplate& b, SlotIndex& index);
