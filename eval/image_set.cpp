@@ -27,6 +27,18 @@ std::string_view trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
+// The tables keep one image a line with tab-separated fields: a path with a tab or a line break
+// in it could not be read back.
+bool refuse_unwritable_paths(ImageSet& set) {
+    for (const ImageEntry& e : set.images) {
+        if (e.path.string().find_first_of("\t\n\r") == std::string::npos) continue;
+        set.error = e.path.string() + ": a path with a tab or line break cannot be kept in the tables";
+        set.images.clear();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool is_image_extension(const fs::path& path) {
@@ -99,6 +111,7 @@ ImageSet scan_image_folder(const fs::path& folder, bool raw_allowed) {
                          return a.finger != b.finger ? a.finger < b.finger
                                                      : a.impression < b.impression;
                      });
+    refuse_unwritable_paths(set);
     return set;
 }
 
@@ -142,6 +155,7 @@ ImageSet read_image_list(const fs::path& list_file) {
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [rank, entry] : ranked) set.images.push_back(std::move(entry));
+    refuse_unwritable_paths(set);
     return set;
 }
 

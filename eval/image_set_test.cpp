@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 
 class TempFolder {
 public:
-    TempFolder() {
+    explicit TempFolder(const std::string& suffix = "") {
         path_ = fs::temp_directory_path() /
-                ("tvf_eval_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("tvf_eval_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix);
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -91,6 +91,11 @@ TEST(ImageFolder, RefusesTwoFilesOfOneImpressionAndMissingFolders) {
     EXPECT_NE(set.error.find("the same finger and impression"), std::string::npos) << set.error;
     EXPECT_TRUE(set.images.empty());
 
+    TempFolder tabbed("_tabbed");
+    tabbed.touch("101_1.png");
+    tabbed.touch("my\tprint_1.png");
+    EXPECT_NE(scan_image_folder(tabbed.path(), false).error.find("a path with a tab"), std::string::npos);
+
     const ImageSet missing = scan_image_folder(dir.path() / "nowhere", false);
     EXPECT_NE(missing.error.find("not a folder"), std::string::npos);
 }
@@ -125,6 +130,7 @@ TEST(ImageList, BadListsNameTheLine) {
     const Case cases[] = {
         {"a.png 1\nlonely\n", "list.txt:2: expected an image path and a finger id"},
         {"a.png 1\n./a.png 2\n", "list.txt:2: " /* then the path */},
+        {"a\tb.png 1\n", "a path with a tab or line break cannot be kept"},
     };
     for (const Case& c : cases) {
         TempFolder dir;

@@ -24,7 +24,7 @@ constexpr double kMarginLeft = 70, kMarginRight = 20, kMarginTop = 40, kMarginBo
 // The DET axes run from 0.1 % to 80 %; a rate of 0 is drawn on the lower edge.
 constexpr double kDetMin = 0.001;
 constexpr double kDetMax = 0.8;
-constexpr double kDetTicks[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.4, 0.6, 0.8};
+constexpr double kDetTicks[] = {0.001, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.4, 0.6, 0.8};
 
 const QColor kBothWaysColour(31, 90, 200);
 const QColor kOneWayColour(230, 120, 20);
