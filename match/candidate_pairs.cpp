@@ -291,8 +291,10 @@ void mark_answers(const SlotTolerance& st, int k, const SlotIndex& index, std::u
             for (; lanes != 0; lanes &= lanes - 1) {
                 const int at = e + std::countr_zero(lanes);
                 const int n = index.minutia[at];
+                // The first mark of n for this i starts its slot set afresh.
+                const std::uint64_t held = answered[n] != 0 ? answers[n] : 0;
+                answers[n] = held | std::uint64_t{1} << (k * kNeighbourSlots + index.slot[at]);
                 answered[n] = static_cast<std::uint8_t>(answered[n] | bit);
-                answers[n] |= std::uint64_t{1} << (k * kNeighbourSlots + index.slot[at]);
             }
         }
 #else
@@ -303,8 +305,10 @@ void mark_answers(const SlotTolerance& st, int k, const SlotIndex& index, std::u
             const int td = (direction_shift - index.relative_direction[e]) & (kDirectionSteps - 1);
             const int pass = (to <= orientation_window) & (td <= direction_window);
             const int n = index.minutia[e];
+            const std::uint64_t held = answered[n] != 0 ? answers[n] : 0;
+            answers[n] = held | static_cast<std::uint64_t>(pass)
+                                    << (k * kNeighbourSlots + index.slot[e]);
             answered[n] = static_cast<std::uint8_t>(answered[n] | (bit & -pass));
-            answers[n] |= static_cast<std::uint64_t>(pass) << (k * kNeighbourSlots + index.slot[e]);
         }
 #endif
     }
@@ -359,6 +363,7 @@ void find_candidate_pairs(const MatcherTables& tables, const DecodedTemplate& a,
     constexpr int kScanWidth = 16;
     alignas(16) std::uint8_t answered[kMaxMinutiae + kScanWidth];
     std::memset(answered, 0, sizeof answered);
+    // Slot sets of the minutiae of B, valid where answered is not 0 (so never cleared).
     std::uint64_t answers[kMaxMinutiae];
     for (int i = 0; i < a.count; ++i) {
         CandidateList& list = lists[i];
@@ -366,7 +371,6 @@ void find_candidate_pairs(const MatcherTables& tables, const DecodedTemplate& a,
         SlotTolerance st[kNeighbourSlots];
         slot_tolerances(tables, a, i, st);
         std::memset(answered, 0, kMaxMinutiae);
-        std::memset(answers, 0, sizeof answers);
         for (int k = 0; k < kNeighbourSlots; ++k) {
             if (st[k].valid) mark_answers(st[k], k, index, answered, answers);
         }

@@ -272,9 +272,11 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
                 _mm_cmplt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kept_key)), l);
             const __m128i near_hi =
                 _mm_cmplt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kept_key + 4)), l);
-            const int at = std::popcount(
+            // The row is sorted, so the lanes below the limit are the first ones.
+            const unsigned below =
                 static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(near_lo))) |
-                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(near_hi))) << 4);
+                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(near_hi))) << 4;
+            const int at = std::countr_zero(~below);
 #else
             int at = 0;
             for (int k = 0; k < kNeighbourSlots; ++k) at += kept_key[k] < limit;
