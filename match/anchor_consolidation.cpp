@@ -314,6 +314,8 @@ void sort_and_cut(CandidateList* lists, int count) {
 
 void make_partners_exclusive(CandidateList* lists, int count) {
     for (int pass = 0; pass < kMaxExclusivePasses; ++pass) {
+        // Without a shared partner the pass would change nothing and find no conflict.
+        if (best_partners_distinct(lists, count)) break;
         bool conflict = false;
         for (int p = 0; p < count; ++p) {
             for (int q = 0; q < count && lists[p].paired(); ++q) {

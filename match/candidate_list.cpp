@@ -8,6 +8,18 @@ void drop_best(CandidateList& list) {
     --list.count;
 }
 
+bool best_partners_distinct(const CandidateList* lists, int count) {
+    std::uint64_t seen[4] = {0, 0, 0, 0};  // partners are below 256
+    for (int i = 0; i < count; ++i) {
+        if (!lists[i].paired()) continue;
+        const int n = lists[i].best().partner;
+        const std::uint64_t bit = std::uint64_t{1} << (n & 63);
+        if (seen[n >> 6] & bit) return false;
+        seen[n >> 6] |= bit;
+    }
+    return true;
+}
+
 }  // namespace match
 
 namespace match {

@@ -19,7 +19,7 @@ inline constexpr std::uint8_t kGrowthFailed = 5;  // its proposal failed twice: 
 struct PairCandidate {
     std::int32_t primary;
     std::int32_t secondary;
-    std::int32_t quality;  // 0..100
+    std::int32_t quality;                      // 0..100
     std::int32_t slot_score[kNeighbourSlots];  // 0 = slot unmatched
     std::uint8_t partner;
     std::uint8_t support_count;
@@ -38,6 +38,10 @@ struct CandidateList {
 
 // Removes the first candidate; the rest move up one place.
 void drop_best(CandidateList& list);
+
+// True when no two non-empty lists of lists[0..count) have the same partner first: the passes
+// that settle shared partners then have nothing to do.
+bool best_partners_distinct(const CandidateList* lists, int count);
 
 }  // namespace match
 

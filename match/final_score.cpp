@@ -16,7 +16,9 @@ constexpr int kDampingCeiling = 100000;
 constexpr int kShareFloor = 3500;
 constexpr int kUnit = 10000;
 
-void remove_pair(CandidateList& l) { l.count = 0; }
+void remove_pair(CandidateList& l) {
+    l.count = 0;
+}
 
 bool counts(const DecodedTemplate& a, const CandidateList* lists, int n) {
     return n < a.count && lists[n].paired();
@@ -26,6 +28,14 @@ bool counts(const DecodedTemplate& a, const CandidateList* lists, int n) {
 
 void make_pairing_exclusive(CandidateList* lists, int count) {
     for (int pass = 0; pass < kMaxFinalPasses; ++pass) {
+        // Without a shared partner the pass only removes the weak pairs and changes no score.
+        if (best_partners_distinct(lists, count)) {
+            for (int p = 0; p < count; ++p) {
+                if (lists[p].paired() && lists[p].best().primary < kMinPairScore)
+                    remove_pair(lists[p]);
+            }
+            break;
+        }
         bool changed = false;
         for (int p = 0; p < count; ++p) {
             if (!lists[p].paired()) continue;
@@ -34,7 +44,8 @@ void make_pairing_exclusive(CandidateList* lists, int count) {
                 continue;
             }
             for (int q = 0; q < count; ++q) {
-                if (q == p || !lists[q].paired() || lists[q].best().partner != lists[p].best().partner) {
+                if (q == p || !lists[q].paired() ||
+                    lists[q].best().partner != lists[p].best().partner) {
                     continue;
                 }
                 if (lists[p].best().primary < lists[q].best().primary) {
@@ -90,8 +101,9 @@ int quality_sum(const CandidateList* lists, int count) {
     for (int i = 0; i < count; ++i) {
         if (!lists[i].paired()) continue;
         const PairCandidate& p = lists[i].best();
-        const int h = static_cast<int>(std::count_if(std::begin(p.slot_partner), std::end(p.slot_partner),
-                                                     [](std::uint8_t s) { return s != 0; }));
+        const int h =
+            static_cast<int>(std::count_if(std::begin(p.slot_partner), std::end(p.slot_partner),
+                                           [](std::uint8_t s) { return s != 0; }));
         int w = p.quality;
         if (h <= kFewSlotPartners) {
             w = 0;
@@ -126,8 +138,8 @@ std::int32_t score_from_quality(int pairs, int a_count, int quality_sum) {
     return (f * factor) / kUnit;
 }
 
-int write_pair_list(const DecodedTemplate& a, const DecodedTemplate& b,
-                    const CandidateList* lists, PairList& out) {
+int write_pair_list(const DecodedTemplate& a, const DecodedTemplate& b, const CandidateList* lists,
+                    PairList& out) {
     int row = 0;
     for (int i = 0; i < a.count; ++i) {
         if (!lists[i].paired()) continue;
