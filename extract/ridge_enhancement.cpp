@@ -133,12 +133,18 @@ void vote_ridge_majority(MutableByteView img) {
 
 namespace {
 
+// Whole rows in the top and bottom frame, the two side strips elsewhere (the strips may overlap
+// on a narrow image).
 void close_frame(MutableByteView img) {
+    const int side = std::min(kMargin, img.width);
     for (int y = 0; y < img.height; ++y) {
         std::uint8_t* p = img.row(y);
-        const bool frame_row = y < kMargin || y >= img.height - kMargin;
-        for (int x = 0; x < img.width; ++x)
-            if (frame_row || x < kMargin || x >= img.width - kMargin) p[x] = kNotRidge;
+        if (y < kMargin || y >= img.height - kMargin) {
+            std::fill_n(p, img.width, kNotRidge);
+        } else {
+            std::fill_n(p, side, kNotRidge);
+            std::fill_n(p + img.width - side, side, kNotRidge);
+        }
     }
 }
 
