@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -179,24 +180,26 @@ int gather_near(const DecodedTemplate& t, const PositionRows& p, int i, int reac
 }
 
 // A distance T that at least eight of the gathered minutiae do not exceed (they need not be
-// the nearest eight): it bounds the distances of the eight that will be kept.
-int eighth_bound(const MatcherTables& tables, const DecodedTemplate& t, int i,
-                 const std::uint8_t* near, const int* squared, int count,
-                 const std::uint8_t* band_count) {
+// the nearest eight): it bounds the distances of the eight that will be kept. It is taken
+// from the squared lengths, without a lookup: within the neighbour reach a table distance is
+// never above the rounded-up true length, and kTableAbove keeps a margin. T may so lie a
+// little above the largest table distance, which only lets a few more minutiae through to
+// the exact comparison.
+constexpr int kTableAbove = 2;
+
+int eighth_bound(const int* squared, int count, const std::uint8_t* band_count) {
     int band = 0;
     for (int seen = 0; band < kSquaredBands; ++band) {
         seen += band_count[band];
         if (seen >= kNeighbourSlots) break;
     }
     const int below = (band + 1) << kSquaredBandShift;
-    const DecodedMinutia& mi = t.minutiae[i];
-    int bound = 0;
+    int largest = 0;
     for (int c = 0; c < count; ++c) {
-        if (squared[c] >= below) continue;
-        const DecodedMinutia& mj = t.minutiae[near[c]];
-        bound = std::max(bound, dist(tables, mj.x - mi.x, mj.y - mi.y));
+        const int sq = squared[c];
+        largest = std::max(largest, sq < below ? sq : 0);
     }
-    return bound;
+    return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(largest)))) + kTableAbove;
 }
 
 }  // namespace
@@ -227,9 +230,7 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
         if (sorted) {
             near_count = gather_near(t, rows, i, kNarrowReach, near, squared, band_count);
             if (near_count >= kNeighbourSlots) {
-                const int reach =
-                    eighth_bound(tables, t, i, near, squared, near_count, band_count) +
-                    kScaledShortfall;
+                const int reach = eighth_bound(squared, near_count, band_count) + kScaledShortfall;
                 if (reach <= kNarrowReach) {
                     reach_squared = reach * reach;
                     narrow = true;
@@ -239,9 +240,7 @@ void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
         if (!narrow) {
             near_count = gather_near(t, rows, i, kNeighbourIndexReach, near, squared, band_count);
             if (near_count > kNeighbourSlots) {
-                const int reach =
-                    eighth_bound(tables, t, i, near, squared, near_count, band_count) +
-                    kScaledShortfall;
+                const int reach = eighth_bound(squared, near_count, band_count) + kScaledShortfall;
                 reach_squared = std::min(reach_squared, reach * reach);
             }
         }

@@ -20,13 +20,29 @@ TEST(MatcherTables, DistanceRowsAreRoundedRoots) {
     struct Case {
         int i, j, d;
     };
-    for (const Case c : {Case{0, 0, 0}, Case{3, 4, 5}, Case{1, 1, 1}, Case{2, 1, 2}, Case{10, 10, 14},
-                         Case{149, 149, 211}, Case{149, 0, 149}, Case{7, 7, 10}}) {
+    for (const Case c :
+         {Case{0, 0, 0}, Case{3, 4, 5}, Case{1, 1, 1}, Case{2, 1, 2}, Case{10, 10, 14},
+          Case{149, 149, 211}, Case{149, 0, 149}, Case{7, 7, 10}}) {
         EXPECT_EQ(t.distance[c.i][c.j], c.d) << c.i << "," << c.j;
     }
     for (int i = 0; i < kTableSide; ++i) {
         for (int j = 0; j < kTableSide; ++j) {
             ASSERT_EQ(t.distance[i][j], std::lround(std::sqrt(i * i + j * j))) << i << "," << j;
+        }
+    }
+}
+
+// The neighbour search bounds table distances by the true lengths of the vectors (up to 225, so
+// scaled lookups included): no lookup may come out above the rounded-up length.
+TEST(MatcherGeometry, DistanceWithinTheNeighbourReachIsNotAboveTheRoundedUpLength) {
+    const MatcherTables& t = tables();
+    constexpr int kReach = 225;
+    for (int dx = -kReach; dx <= kReach; ++dx) {
+        for (int dy = -kReach; dy <= kReach; ++dy) {
+            const int squared = dx * dx + dy * dy;
+            if (squared > kReach * kReach) continue;
+            const int above = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(squared))));
+            ASSERT_LE(dist(t, dx, dy), above) << dx << "," << dy;
         }
     }
 }
@@ -93,12 +109,10 @@ TEST(MatcherGeometry, WrapAndScaledLookups) {
         int dx, dy, dist;
     };
     const Case cases[] = {
-        {3, -4, 5},
-        {-149, 149, 211},
-        {150, 0, 150},   // f = 2: 2 x table[75][0]
-        {151, 0, 150},   // f = 2: 151 / 2 = 75, the odd pixel is lost
-        {299, 10, 298},  // f = 2: 2 x table[149][5] = 2 x 149
-        {300, 0, 300},   // f = 3
+        {3, -4, 5},          {-149, 149, 211}, {150, 0, 150},  // f = 2: 2 x table[75][0]
+        {151, 0, 150},        // f = 2: 151 / 2 = 75, the odd pixel is lost
+        {299, 10, 298},       // f = 2: 2 x table[149][5] = 2 x 149
+        {300, 0, 300},        // f = 3
         {-1022, 1022, 1442},  // f = 7: 7 x table[146][146] = 7 x 206
     };
     for (const Case& c : cases) EXPECT_EQ(dist(t, c.dx, c.dy), c.dist) << c.dx << "," << c.dy;
@@ -110,9 +124,9 @@ TEST(MatcherGeometry, AngleAndPolarQuadrants) {
         int dx, dy, angle;
     };
     const Case cases[] = {
-        {10, 0, 0},   {0, 10, 31},  {0, 40, 32},   {-10, 0, 64}, {0, -10, 97},
-        {0, -40, 96}, {10, 10, 16}, {-10, 10, 48}, {-10, -10, 80}, {10, -10, 112},
-        {10, -1, 126}, {0, 0, 16},  {300, -300, 112},
+        {10, 0, 0},    {0, 10, 31},  {0, 40, 32},      {-10, 0, 64},   {0, -10, 97},
+        {0, -40, 96},  {10, 10, 16}, {-10, 10, 48},    {-10, -10, 80}, {10, -10, 112},
+        {10, -1, 126}, {0, 0, 16},   {300, -300, 112},
     };
     for (const Case& c : cases) EXPECT_EQ(angle(t, c.dx, c.dy), c.angle) << c.dx << "," << c.dy;
     struct PolarCase {
