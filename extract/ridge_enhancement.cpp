@@ -63,6 +63,19 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
                     }
         }
 
+    // The kernel of every (bank, orientation byte) and the bank of every period byte, looked
+    // up per pixel instead of worked out.
+    constexpr int kByteValues = 256;
+    std::array<std::array<int, kByteValues>, kRidgeBanks> kernel_for{};
+    for (int b = 0; b < kRidgeBanks; ++b)
+        for (int o = 0; o < kByteValues; ++o)
+            kernel_for[b][o] = o > kNoOrientationAbove
+                                   ? kNoKernel
+                                   : b * kDirectionClasses + direction_class_of_orientation(o);
+    std::array<std::uint8_t, kByteValues> bank_of_period{};
+    for (int p = 0; p < kByteValues; ++p)
+        bank_of_period[p] = static_cast<std::uint8_t>(ridge_bank_for_period(p));
+
     // Output rows start at 0, so the columns the filter does not reach end as 0.
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(kRowBuffers) * w, 0);
     auto out_row = [&](int y) {
@@ -75,31 +88,34 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
 
     const int y_last = h - kMargin - 1;
     const int x_last = w - kMargin - 1;
-    std::vector<int> kernel_of(static_cast<std::size_t>(w));
+    static_assert(kMargin % 2 == 0, "runs start on a pixel pair");
+    const int u_first = kMargin / 2;
+    const int u_last = x_last / 2;
+    std::vector<int> kernel_of(static_cast<std::size_t>(u_last) + 1);
     std::vector<int> acc(static_cast<std::size_t>(w));
     for (int y = kMargin; y <= y_last; ++y) {
         std::uint8_t* out = out_row(y);
         const std::uint8_t* src = img.row(y);
         const std::uint8_t* orient_row = orientation.row(y / 2);
         const std::uint8_t* period_row = period_map.row(y / 8);
-        for (int x = kMargin; x <= x_last; ++x) {
-            const int o = orient_row[x / 2];
-            kernel_of[x] = o > kNoOrientationAbove
-                               ? kNoKernel
-                               : ridge_bank_for_period(period_row[x / 8]) * kDirectionClasses +
-                                     direction_class_of_orientation(o);
+        // The kernel can change only where x / 2 does (period blocks are eight pixels wide), so
+        // kernels and their runs are found per pixel pair, the last pair cut at x_last.
+        for (int u = u_first; u <= u_last; ++u) {
+            kernel_of[u] = kernel_for[bank_of_period[period_row[u / 4]]][orient_row[u]];
         }
-        for (int x = kMargin; x <= x_last;) {
-            int end = x + 1;
-            while (end <= x_last && kernel_of[end] == kernel_of[x]) ++end;
-            if (kernel_of[x] == kNoKernel) {
-                std::fill(out + x, out + end, kNotRidge);
+        for (int u = u_first; u <= u_last;) {
+            int end = u + 1;
+            while (end <= u_last && kernel_of[end] == kernel_of[u]) ++end;
+            const int x = 2 * u;
+            const int x_stop = std::min(2 * end, x_last + 1);
+            if (kernel_of[u] == kNoKernel) {
+                std::fill(out + x, out + x_stop, kNotRidge);
             } else {
                 const Taps& t =
-                    taps[kernel_of[x] / kDirectionClasses][kernel_of[x] % kDirectionClasses];
-                filter_run(src + x, end - x, t, acc.data(), out + x);
+                    taps[kernel_of[u] / kDirectionClasses][kernel_of[u] % kDirectionClasses];
+                filter_run(src + x, x_stop - x, t, acc.data(), out + x);
             }
-            x = end;
+            u = end;
         }
         if (y - kWriteBackLag >= kMargin) write_back(y - kWriteBackLag);
     }
