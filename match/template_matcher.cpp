@@ -1,6 +1,7 @@
 #include "match/template_matcher.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -31,7 +32,11 @@ MatchWork& thread_work() {
     return work;
 }
 
-void clear_for_decoding(DecodedTemplate& t) { std::memset(&t, 0xFF, sizeof t); }
+// The x-index (4 KB) and the fields after it are written in full by build_x_index before they
+// are read, so only the part before it is cleared.
+void clear_for_decoding(DecodedTemplate& t) {
+    std::memset(&t, 0xFF, offsetof(DecodedTemplate, x_index));
+}
 
 }  // namespace
 
