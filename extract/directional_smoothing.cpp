@@ -43,10 +43,20 @@ void smooth_along_ridges(MutableByteView padded, ByteView orientation) {
     // is a fixed offset from the centre pixel.
     const std::ptrdiff_t stride = w;
     std::vector<std::uint8_t> window(static_cast<std::size_t>(2 * kWindowRows) * w);
+    // equal_above[i]: how many rows in a row, up to the newest one kept, hold the value of the
+    // row above them in column i (at most 8, all a 9-row column needs).
+    std::vector<std::uint8_t> equal_above(static_cast<std::size_t>(w), 0);
     auto keep_row = [&](int r) {
         const int s = r % kWindowRows;
-        std::memcpy(window.data() + s * stride, padded.row(r), w);
+        std::uint8_t* kept = window.data() + s * stride;
+        std::memcpy(kept, padded.row(r), w);
         std::memcpy(window.data() + (s + kWindowRows) * stride, padded.row(r), w);
+        if (r == 0) return;
+        const std::uint8_t* above = window.data() + ((r - 1) % kWindowRows) * stride;
+        for (int i = 0; i < w; ++i) {
+            const std::uint8_t run = std::min<std::uint8_t>(equal_above[i] + 1, kWindowRows - 1);
+            equal_above[i] = kept[i] == above[i] ? run : 0;
+        }
     };
     std::array<FlatKernel, kOrientationSteps> flat_kernels{};
     for (int f = 0; f < kOrientationSteps; ++f) {
@@ -111,11 +121,8 @@ void smooth_along_ridges(MutableByteView padded, ByteView orientation) {
         // that the eight joins across the 9 x 9 square around x hold.
         if (interior_row) {
             const std::uint8_t* r0 = centre_row - kReach * stride;
-            std::fill(same_column.begin(), same_column.end(), std::uint8_t{1});
-            for (int j = 1; j < kWindowRows; ++j) {
-                const std::uint8_t* rj = r0 + j * stride;
-                for (int i = 0; i < w; ++i) same_column[i] &= rj[i] == r0[i];
-            }
+            // The newest row kept is y + 4, so eight equal steps down span rows y - 4 .. y + 4.
+            for (int i = 0; i < w; ++i) same_column[i] = equal_above[i] == kWindowRows - 1;
             for (int i = 0; i + 1 < w; ++i) {
                 joins[i] = same_column[i] & same_column[i + 1] & (r0[i] == r0[i + 1]);
             }
