@@ -16,7 +16,7 @@ constexpr int kBrightestContributing = 230;
 constexpr int kDiagonalWeightPercent = 85;  // a diagonal step is longer: scale its sums down
 constexpr int kWeakStructurePerPixel = 30;  // w <= 30 * b^2 means too little variation
 constexpr int kMaxContrast = 255;
-constexpr int kInterpolationSteps = 15;     // codes between a candidate and its neighbours
+constexpr int kInterpolationSteps = 15;  // codes between a candidate and its neighbours
 
 enum Term { kHorizontal, kDiagonal1, kVertical, kDiagonal2, kTerms };
 
@@ -65,6 +65,31 @@ OrientationResult orient(const Sums& s, int window_side) {
     return {code, contrast};
 }
 
+// In 16-bit lanes: the widths the vector units take maxima and minima in.
+std::int16_t byte_difference(std::int16_t u, std::int16_t v) {
+    return static_cast<std::int16_t>(std::max(u, v) - std::min(u, v));
+}
+
+// Terms of columns 1 .. width - 2. The rows never overlap (restrict), and the bright pixels are
+// masked instead of skipped, so that the loop vectorises.
+void compute_inner_terms(const std::uint8_t* __restrict up, const std::uint8_t* __restrict mid,
+                         const std::uint8_t* __restrict down, int width,
+                         std::uint16_t* __restrict th, std::uint16_t* __restrict td1,
+                         std::uint16_t* __restrict tv, std::uint16_t* __restrict td2) {
+    for (int x = 1; x <= width - 2; ++x) {
+        const std::int16_t p = mid[x];
+        const std::int16_t keep = p > kBrightestContributing ? 0 : -1;
+        th[x] = static_cast<std::uint16_t>(
+            (byte_difference(p, mid[x - 1]) + byte_difference(p, mid[x + 1])) & keep);
+        td1[x] = static_cast<std::uint16_t>(
+            (byte_difference(p, up[x - 1]) + byte_difference(p, down[x + 1])) & keep);
+        tv[x] = static_cast<std::uint16_t>(
+            (byte_difference(p, up[x]) + byte_difference(p, down[x])) & keep);
+        td2[x] = static_cast<std::uint16_t>(
+            (byte_difference(p, up[x + 1]) + byte_difference(p, down[x - 1])) & keep);
+    }
+}
+
 // The four variation terms of one image row (zero where a pixel does not contribute).
 void compute_terms(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_t* down,
                    int width, std::uint16_t* out /* kTerms rows of width */) {
@@ -72,15 +97,12 @@ void compute_terms(const std::uint8_t* up, const std::uint8_t* mid, const std::u
     std::uint16_t* td1 = out + width;
     std::uint16_t* tv = out + 2 * width;
     std::uint16_t* td2 = out + 3 * width;
-    std::memset(out, 0, sizeof(std::uint16_t) * kTerms * width);
-    for (int x = 1; x <= width - 2; ++x) {
-        const int p = mid[x];
-        if (p > kBrightestContributing) continue;
-        th[x] = static_cast<std::uint16_t>(std::abs(p - mid[x - 1]) + std::abs(p - mid[x + 1]));
-        td1[x] = static_cast<std::uint16_t>(std::abs(p - up[x - 1]) + std::abs(p - down[x + 1]));
-        tv[x] = static_cast<std::uint16_t>(std::abs(p - up[x]) + std::abs(p - down[x]));
-        td2[x] = static_cast<std::uint16_t>(std::abs(p - up[x + 1]) + std::abs(p - down[x - 1]));
+    // The end columns have no terms.
+    for (std::uint16_t* t : {th, td1, tv, td2}) {
+        t[0] = 0;
+        t[width - 1] = 0;
     }
+    compute_inner_terms(up, mid, down, width, th, td1, tv, td2);
 }
 
 }  // namespace
@@ -137,12 +159,11 @@ void pixel_orientation(MutableByteView half_image, MutableByteView orientation, 
         std::uint8_t* orow = orientation.row(y);
         for (int x = 0; x < n; ++x) {
             // No contributing pixel in the window (the white around a finger): F = 0.
-            const OrientationResult r =
-                (sh | sd1 | sv | sd2) == 0
-                    ? OrientationResult{kNoOrientation, kMaxContrast}
-                    : orient({sh, sd1 * kDiagonalWeightPercent / 100, sv,
-                              sd2 * kDiagonalWeightPercent / 100},
-                             side);
+            const OrientationResult r = (sh | sd1 | sv | sd2) == 0
+                                            ? OrientationResult{kNoOrientation, kMaxContrast}
+                                            : orient({sh, sd1 * kDiagonalWeightPercent / 100, sv,
+                                                      sd2 * kDiagonalWeightPercent / 100},
+                                                     side);
             orow[x] = static_cast<std::uint8_t>((orow[x] & kBackgroundBit) | r.code);
             contrast_row[x] = static_cast<std::uint8_t>(r.contrast);
             const int in = x + a + 1;  // at most n + a: a zero column beyond n - 1
