@@ -182,6 +182,14 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
 #if defined(__SSE2__)
     alignas(16) std::int32_t positions[kMaxMinutiae][kMaxCandidates];
     for (int vi = 0; vi < voting_count; ++vi) pack_positions(v, voting[vi], positions[voting[vi]]);
+    // The voters' own positions in voting order, as 16-bit rows with room to read past the end.
+    constexpr int kVoterScanWidth = 8;
+    std::int16_t voter_x[kMaxMinutiae + kVoterScanWidth] = {};
+    std::int16_t voter_y[kMaxMinutiae + kVoterScanWidth] = {};
+    for (int vi = 0; vi < voting_count; ++vi) {
+        voter_x[vi] = static_cast<std::int16_t>(a.minutiae[voting[vi]].x);
+        voter_y[vi] = static_cast<std::int16_t>(a.minutiae[voting[vi]].y);
+    }
 #endif
     int run_first = 0;
     int run_end = sorted ? 0 : voting_count;
@@ -201,14 +209,11 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
                    a.minutiae[voting[run_end]].x >= mi.x - kNeighbourhoodRadius)
                 ++run_end;
         }
-        for (int vk = run_first; vk < run_end; ++vk) {
-            const int k = voting[vk];
-            if (k == i) continue;
+        // Voter k within the radius on both axes of i adds its contributions to i's sums.
+        auto vote = [&](int k) {
             const DecodedMinutia& mk = a.minutiae[k];
             const int dxa = mi.x - mk.x;
             const int dya = mi.y - mk.y;
-            if (std::abs(dxa) > kNeighbourhoodRadius || std::abs(dya) > kNeighbourhoodRadius)
-                continue;
             // The distance, its tolerance and the orientation decide most pairs of candidates;
             // the relative angle is looked up only when a pair passes them. Within 150 on each
             // axis the distance stays below the cap of 720.
@@ -226,7 +231,7 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
 #else
             unsigned plausible = plausible_pairs(v, i, k, oa, above * above, below * below);
 #endif
-            if (plausible == 0) continue;
+            if (plausible == 0) return;
             const int ra = polar(tables, dxa, dya, mi.direction).relative_angle;
             const int angle_tolerance = angle_entry(tables, da, t);
             int contribution[kMaxCandidates] = {0, 0, 0, 0};
@@ -246,7 +251,38 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
                 }
             }
             for (int c = 0; c < kMaxCandidates; ++c) sums[c] += contribution[c];
+        };
+#if defined(__SSE2__)
+        // Eight voters at a time: most lie beyond the radius on the y axis, and only the ones
+        // within are visited, in the same order.
+        const __m128i xi16 = _mm_set1_epi16(static_cast<std::int16_t>(mi.x));
+        const __m128i yi16 = _mm_set1_epi16(static_cast<std::int16_t>(mi.y));
+        const __m128i radius = _mm_set1_epi16(kNeighbourhoodRadius);
+        const __m128i zero = _mm_setzero_si128();
+        for (int vk0 = run_first; vk0 < run_end; vk0 += kVoterScanWidth) {
+            const __m128i dx = _mm_sub_epi16(
+                xi16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(voter_x + vk0)));
+            const __m128i dy = _mm_sub_epi16(
+                yi16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(voter_y + vk0)));
+            const __m128i far =
+                _mm_or_si128(_mm_cmpgt_epi16(_mm_max_epi16(dx, _mm_sub_epi16(zero, dx)), radius),
+                             _mm_cmpgt_epi16(_mm_max_epi16(dy, _mm_sub_epi16(zero, dy)), radius));
+            unsigned near =
+                ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(far, far))) & 0xFFu;
+            if (run_end - vk0 < kVoterScanWidth) near &= (1u << (run_end - vk0)) - 1;
+            if (vi >= vk0 && vi < vk0 + kVoterScanWidth) near &= ~(1u << (vi - vk0));
+            for (; near != 0; near &= near - 1) vote(voting[vk0 + std::countr_zero(near)]);
         }
+#else
+        for (int vk = run_first; vk < run_end; ++vk) {
+            const int k = voting[vk];
+            if (k == i) continue;
+            if (std::abs(mi.x - a.minutiae[k].x) > kNeighbourhoodRadius ||
+                std::abs(mi.y - a.minutiae[k].y) > kNeighbourhoodRadius)
+                continue;
+            vote(k);
+        }
+#endif
         // sums[c] belongs to the c-th candidate of i with a local similarity of at least 10.
         int c = 0;
         for (int l = 0; l < lists[i].count; ++l) {
