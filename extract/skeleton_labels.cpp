@@ -476,12 +476,18 @@ void repair_and_label_skeleton(MutableByteView skeleton, ByteView) {
         // The block grid is the image's own; the classes themselves are not needed here.
         SkeletonRepair(skeleton, skeleton.width / kBlock, skeleton.height / kBlock).run();
     }
-    // The hand-over promises an empty frame of 8 pixels whatever came in.
-    for (int y = 0; y < skeleton.height; ++y)
-        for (int x = 0; x < skeleton.width; ++x)
-            if (x < kMargin || y < kMargin || x >= skeleton.width - kMargin ||
-                y >= skeleton.height - kMargin)
-                skeleton.at(x, y) = kLabelNone;
+    // The hand-over promises an empty frame of 8 pixels whatever came in: whole rows at the top
+    // and bottom, the two side strips between (they may overlap on a narrow image).
+    const int side = std::min(kMargin, skeleton.width);
+    for (int y = 0; y < skeleton.height; ++y) {
+        std::uint8_t* row = skeleton.row(y);
+        if (y < kMargin || y >= skeleton.height - kMargin) {
+            std::fill_n(row, skeleton.width, kLabelNone);
+        } else {
+            std::fill_n(row, side, kLabelNone);
+            std::fill_n(row + skeleton.width - side, side, kLabelNone);
+        }
+    }
 }
 
 }  // namespace extract
