@@ -17,19 +17,31 @@ constexpr int kMixedHigh = 1791;
 std::uint8_t boundary_fraction(ByteView orientation, ByteView binary) {
     long long foreground = 0;
     long long mixed = 0;
-    std::vector<int> column(static_cast<std::size_t>(std::max(binary.width, 0)));
+    const int w = binary.width;
+    std::vector<int> column(static_cast<std::size_t>(std::max(w, 0)));
+    // inside[x]: pixel x of the row has an orientation. Counted with masks rather than
+    // branches, so that the counting loop vectorises.
+    std::vector<int> inside(static_cast<std::size_t>(std::max(w, 0)));
     for (int y = 1; y <= binary.height - 2; ++y) {
         const std::uint8_t* up = binary.row(y - 1);
         const std::uint8_t* mid = binary.row(y);
         const std::uint8_t* down = binary.row(y + 1);
         const std::uint8_t* orow = orientation.row(y / 2);
-        for (int x = 0; x < binary.width; ++x) column[x] = up[x] + mid[x] + down[x];
-        for (int x = 1; x <= binary.width - 2; ++x) {
-            if (orow[x / 2] >= kOrientationSteps) continue;
-            ++foreground;
-            const int s = column[x - 1] + column[x] + column[x + 1];
-            if (s >= kMixedLow && s <= kMixedHigh) ++mixed;
+        for (int x = 0; x < w; ++x) column[x] = up[x] + mid[x] + down[x];
+        for (int u = 0; 2 * u + 2 <= w; ++u) {
+            const int has_orientation = orow[u] < kOrientationSteps;
+            inside[2 * u] = has_orientation;
+            inside[2 * u + 1] = has_orientation;
         }
+        int row_foreground = 0;
+        int row_mixed = 0;
+        for (int x = 1; x <= w - 2; ++x) {
+            const int s = column[x - 1] + column[x] + column[x + 1];
+            row_foreground += inside[x];
+            row_mixed += inside[x] & (s >= kMixedLow) & (s <= kMixedHigh);
+        }
+        foreground += row_foreground;
+        mixed += row_mixed;
     }
     if (foreground == 0) return 0;
     return static_cast<std::uint8_t>((255 * mixed / foreground) & 0xff);
