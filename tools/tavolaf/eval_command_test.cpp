@@ -1,6 +1,8 @@
 // tavolaf eval end to end: synthetic fingers made in the test, and the real prints where they
 // are present. The figures printed must be the ones the written tables give.
 #include <gtest/gtest.h>
+
+#include "tools/tavolaf/testing/command_test.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,18 +27,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tavolaf::testing::CommandRun;
+using tavolaf::testing::read_file;
 
 const fs::path kRealImages = fs::path(TVF_SHARED_DATA_DIR) / "data" / "FVC2002_DB1_B";
-
-struct CommandRun {
-    int exit_code = -1;
-    std::string out, err;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The summary lines that depend on the run, not on the tables.
 std::string without_run_lines(const std::string& text) {
@@ -52,28 +46,9 @@ std::string without_run_lines(const std::string& text) {
     return out;
 }
 
-class EvalCommand : public ::testing::Test {
+class EvalCommand : public tavolaf::testing::CommandTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tavolaf_eval_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    CommandRun run(const std::vector<std::string>& args) {
-        std::string command = "'" TAVOLAF_PATH "' eval";
-        for (const std::string& a : args) command += " '" + a + "'";
-        command += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
-        CommandRun r;
-        const int status = std::system(command.c_str());
-        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = read_file(dir_ / "stdout");
-        r.err = read_file(dir_ / "stderr");
-        return r;
-    }
+    CommandRun run(const std::vector<std::string>& args) { return run_tavolaf("eval", args); }
 
     // fingers x impressions synthetic flat prints, named as the competitions name them.
     fs::path synthetic_set(int fingers, int impressions) {
@@ -101,7 +76,6 @@ protected:
         return data;
     }
 
-    fs::path dir_;
 };
 
 TEST_F(EvalCommand, SyntheticSetFiguresComeFromTheTables) {

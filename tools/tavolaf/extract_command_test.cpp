@@ -1,6 +1,8 @@
 // Runs the built tavolaf binary on temporary image files and checks what it writes and prints.
 
 #include <gtest/gtest.h>
+
+#include "tools/tavolaf/testing/command_test.h"
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -23,16 +25,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CommandRun {
-    int exit_code = -1;
-    std::string out, err;
-};
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tavolaf::testing::CommandRun;
+using tavolaf::testing::read_file;
+const auto& read_text = read_file;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -50,30 +45,9 @@ std::vector<std::string> fields(const std::string& line) {
     return out;
 }
 
-class ExtractCommand : public ::testing::Test {
+class ExtractCommand : public tavolaf::testing::CommandTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tavolaf_extract_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    CommandRun run(const std::vector<std::string>& args) {
-        std::string command = "'" TAVOLAF_PATH "' extract";
-        for (const std::string& a : args) command += " '" + a + "'";
-        command += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
-        CommandRun r;
-        const int status = std::system(command.c_str());
-        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = read_text(dir_ / "stdout");
-        r.err = read_text(dir_ / "stderr");
-        fs::remove(dir_ / "stdout");
-        fs::remove(dir_ / "stderr");
-        return r;
-    }
+    CommandRun run(const std::vector<std::string>& args) { return run_tavolaf("extract", args); }
 
     // Concentric ridges of period 8.4 pixels in a disc on white: a print-like pattern.
     static std::vector<std::uint8_t> rings(int w, int h) {
@@ -122,7 +96,6 @@ protected:
         EXPECT_EQ(tmpl::capacity_byte(bytes), 80);
     }
 
-    fs::path dir_;
 };
 
 TEST_F(ExtractCommand, GoodImagesAreWrittenAndBadOnesReportedWhileTheRestGoOn) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "tools/tavolaf/testing/command_test.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,40 +16,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tavolaf::testing::CommandRun;
+using tavolaf::testing::read_file;
 
-struct CommandRun {
-    int exit_code = -1;
-    std::string out, err;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class SynthCommand : public ::testing::Test {
+class SynthCommand : public tavolaf::testing::CommandTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tavolaf_synth_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    CommandRun run(const std::vector<std::string>& args) {
-        std::string command = "'" TAVOLAF_PATH "' synth";
-        for (const std::string& a : args) command += " '" + a + "'";
-        command += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
-        CommandRun r;
-        const int status = std::system(command.c_str());
-        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = read_file(dir_ / "stdout");
-        r.err = read_file(dir_ / "stderr");
-        return r;
-    }
-    fs::path dir_;
+    CommandRun run(const std::vector<std::string>& args) { return run_tavolaf("synth", args); }
 };
 
 TEST_F(SynthCommand, WritesEachImpressionOnceAndTheSameAgain) {
