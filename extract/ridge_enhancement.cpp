@@ -30,15 +30,29 @@ struct Taps {
 
 constexpr int kNoKernel = -1;
 
+// The run is worked in whole chunks of kChunk pixels, so that the vector loop has no scalar
+// tail; the few sums past the run are never used. Their reads go at most kChunk - 1 pixels past
+// the run: runs end kMargin columns before the right edge and kernels reach kMaxKernelRadius
+// columns, so a read past the end of a row lands at the start of the row below, and that row
+// exists since the lowest row read lies kMargin - kMaxKernelRadius rows above the bottom.
+constexpr int kChunk = 8;
+static_assert(kMargin > kMaxKernelRadius, "a row below the lowest one read");
+static_assert(kChunk - 1 + kMaxKernelRadius - kMargin < kMargin, "at most a row's start");
+
 // Filters the run of pixels src[0 .. n - 1] that share one kernel: tap by tap over the whole run,
 // so the inner loop reads consecutive pixels (and vectorises).
 void filter_run(const std::uint8_t* src, int n, const Taps& t, int* acc, std::uint8_t* out) {
-    std::fill_n(acc, n, 0);
+    const int chunks = (n + kChunk - 1) / kChunk;
+    std::fill_n(acc, chunks * kChunk, 0);
     for (int i = 0; i < t.count; ++i) {
         const std::uint8_t* p = src + t.offset[i];
         // 16-bit factors with a 32-bit product: the widening multiply the vector units have.
         const auto w = static_cast<std::int16_t>(t.weight[i]);
-        for (int x = 0; x < n; ++x) acc[x] += w * static_cast<std::int16_t>(p[x]);
+        for (int c = 0; c < chunks; ++c) {
+            int* a = acc + c * kChunk;
+            const std::uint8_t* q = p + c * kChunk;
+            for (int j = 0; j < kChunk; ++j) a[j] += w * static_cast<std::int16_t>(q[j]);
+        }
     }
     for (int x = 0; x < n; ++x) out[x] = acc[x] < t.threshold ? kRidge : kNotRidge;
 }
@@ -92,7 +106,7 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
     const int u_first = kMargin / 2;
     const int u_last = x_last / 2;
     std::vector<int> kernel_of(static_cast<std::size_t>(u_last) + 1);
-    std::vector<int> acc(static_cast<std::size_t>(w));
+    std::vector<int> acc(static_cast<std::size_t>(w) + kChunk);
     for (int y = kMargin; y <= y_last; ++y) {
         std::uint8_t* out = out_row(y);
         const std::uint8_t* src = img.row(y);
