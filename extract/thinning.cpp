@@ -1,6 +1,8 @@
 #include "extract/thinning.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace extract {
@@ -79,6 +81,15 @@ bool bit(const std::uint8_t* p) {
     return (*p & 1) != 0;
 }
 
+constexpr int kSkipSpan = 8;
+
+// No pixel of p[0 .. 7] has its bit.
+bool none_set(const std::uint8_t* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x0101010101010101ULL) == 0;
+}
+
 }  // namespace
 
 void clean_skeleton_corners(MutableByteView skeleton, int x0, int y0, int x1, int y1) {
@@ -91,6 +102,13 @@ void clean_skeleton_corners(MutableByteView skeleton, int x0, int y0, int x1, in
         std::uint8_t* row = skeleton.row(y);
         for (int x = x0; x <= x1; ++x) {
             std::uint8_t* p = row + x;
+            // Most of the rectangle is empty: eight pixels without their bit are passed at once
+            // (the rule only ever clears bits, so none of them can gain one meanwhile).
+            while (x + kSkipSpan - 1 <= x1 && none_set(p)) {
+                x += kSkipSpan;
+                p += kSkipSpan;
+            }
+            if (x > x1) break;
             if (!bit(p)) continue;
             const bool l = bit(p - 1), r = bit(p + 1), u = bit(p - s), d = bit(p + s);
             const bool ul = bit(p - s - 1), ur = bit(p - s + 1);
