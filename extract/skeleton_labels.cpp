@@ -1,7 +1,9 @@
 #include "extract/skeleton_labels.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -92,6 +94,16 @@ class SkeletonRepair {
     int bx_, by_;
 };
 
+constexpr int kEmptySpan = 8;
+
+// p[0 .. 7] are all kLabelNone.
+bool all_empty(const std::uint8_t* p) {
+    static_assert(kLabelNone == 0, "a zero word is eight empty pixels");
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word == 0;
+}
+
 void SkeletonRepair::label(int x0, int y0, int x1, int y1) {
     x0 = std::max(x0, 2);
     y0 = std::max(y0, kMargin);
@@ -99,6 +111,11 @@ void SkeletonRepair::label(int x0, int y0, int x1, int y1) {
     y1 = std::min(y1, sk_.h - 2);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
+            // Most pixels are empty: eight empty ones in a row are passed at once (only the pixel
+            // being labelled is ever written, so none of them can change meanwhile).
+            const std::uint8_t* row = sk_.view.row(y);
+            while (x + kEmptySpan - 1 <= x1 && all_empty(row + x)) x += kEmptySpan;
+            if (x > x1) break;
             if (sk_.at(x, y) == kLabelNone) continue;
             int s = 0;
             for (int k = 0; k < 8; ++k) {
@@ -423,8 +440,10 @@ int SkeletonRepair::block_count(int c, int r) const {
     const int ya = std::max(r * kBlock, kMargin),
               yb = std::min(r * kBlock + kBlock, sk_.h - kMargin);
     int n = 0;
-    for (int y = ya; y < yb; ++y)
-        for (int x = xa; x < xb; ++x) n += sk_.at(x, y) > kLabelRidge;
+    for (int y = ya; y < yb; ++y) {
+        const std::uint8_t* row = sk_.view.row(y);
+        for (int x = xa; x < xb; ++x) n += row[x] > kLabelRidge;
+    }
     return n;
 }
 
