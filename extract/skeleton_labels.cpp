@@ -442,6 +442,7 @@ int SkeletonRepair::block_count(int c, int r) const {
     int n = 0;
     for (int y = ya; y < yb; ++y) {
         const std::uint8_t* row = sk_.view.row(y);
+        if (xb - xa == kEmptySpan && all_empty(row + xa)) continue;
         for (int x = xa; x < xb; ++x) n += row[x] > kLabelRidge;
     }
     return n;
