@@ -18,7 +18,11 @@ int mark_background(ByteView contrast, MutableByteView orientation, int half_siz
     const int m = contrast.height;
     const int a = std::max(half_size, 0);
     const int needed = (2 * a + 1) * (2 * a + 1) / 2;  // foreground needs more than this
-    std::vector<int> column(static_cast<std::size_t>(std::max(n, 0)), 0);
+    // Column counts with a + 1 zero columns on either side, so that the window slides along a
+    // row without tests at its ends.
+    const int pad = a + 1;
+    std::vector<int> padded_column(static_cast<std::size_t>(std::max(n, 0) + 2 * pad), 0);
+    int* const column = padded_column.data() + pad;
     auto add_row = [&](int r, int sign) {
         if (r < 0 || r >= m) return;
         const std::uint8_t* row = contrast.row(r);
@@ -40,8 +44,7 @@ int mark_background(ByteView contrast, MutableByteView orientation, int half_siz
             } else {
                 orow[x] |= kBackgroundBit;
             }
-            if (x + a + 1 < n) count += column[x + a + 1];
-            if (x - a >= 0) count -= column[x - a];
+            count += column[x + a + 1] - column[x - a];  // zero columns beyond the ends
         }
         add_row(y - a, -1);
         add_row(y + a + 1, +1);
