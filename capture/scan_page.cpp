@@ -22,10 +22,12 @@
 #include "controls/gradient_progress_bar.h"
 #include "controls/save_image_as.h"
 #include "controls/station_dialogs.h"
+#include "controls/ui_thread.h"
 
 namespace capture {
 
 namespace {
+using controls::dialog_rect;
 const QColor kTransparent(255, 0, 255);
 constexpr int kMenuRaise = 20;
 }  // namespace
@@ -56,8 +58,6 @@ void ImageArea::mousePressEvent(QMouseEvent* event) {
     }
     QWidget::mousePressEvent(event);
 }
-
-QRect ScanPage::dialogRect(int x, int y, int w, int h) { return controls::dialog_rect(x, y, w, h); }
 
 ScanPage::ScanPage(images::FingerImageStore& store, StationLinks& links, CaptureGuard& guard,
                    controls::StationDialogs& dialogs, QWidget* parent,
@@ -100,17 +100,17 @@ void ScanPage::buildControls() {
         return b;
     };
 
-    group("Select Device", dialogRect(7, 3, 185, 51));
-    findButton_ = button("Find device", dialogRect(20, 15, 73, 14));
+    group("Select Device", dialog_rect(7, 3, 185, 51));
+    findButton_ = button("Find device", dialog_rect(20, 15, 73, 14));
     scannerList_ = new QComboBox(this);
     scannerList_->setEditable(true);
     scannerList_->setInsertPolicy(QComboBox::InsertAlphabetically);
-    scannerList_->setGeometry(dialogRect(100, 15, 77, 14));
-    initButton_ = button("Initialize device", dialogRect(20, 33, 156, 14));
+    scannerList_->setGeometry(dialog_rect(100, 15, 77, 14));
+    initButton_ = button("Initialize device", dialog_rect(20, 33, 156, 14));
 
-    group("Select finger", dialogRect(7, 57, 185, 109));
+    group("Select finger", dialog_rect(7, 57, 185, 109));
     auto* hands = new QLabel(this);
-    hands->setGeometry(dialogRect(12, 68, 176, 94));
+    hands->setGeometry(dialog_rect(12, 68, 176, 94));
     hands->setPixmap(QPixmap::fromImage(controls::load_bitmap_resource(kHandsBitmap)));
     hands->setScaledContents(true);
     for (int slot = 0; slot < images::kFingerCount; ++slot) {
@@ -127,12 +127,12 @@ void ScanPage::buildControls() {
         fingers_[static_cast<std::size_t>(slot)] = b;
     }
 
-    group("Select functions", dialogRect(7, 168, 185, 46));
+    group("Select functions", dialog_rect(7, 168, 185, 46));
     const char* modeTexts[] = {"Flat capture - 1 finger", "Flat capture - 2 fingers", "Roll capture"};
     auto* modeGroup = new QButtonGroup(this);
     for (int m = 0; m < 3; ++m) {
         auto* r = new QRadioButton(QString::fromUtf8(modeTexts[m]), this);
-        r->setGeometry(dialogRect(34, 179 + (m == 1 ? 10 : m == 2 ? 21 : 0), 88, 10));
+        r->setGeometry(dialog_rect(34, 179 + (m == 1 ? 10 : m == 2 ? 21 : 0), 88, 10));
         modeGroup->addButton(r, m);
         modes_[static_cast<std::size_t>(m)] = r;
         // Also the button already checked: the switch refreshes the finger buttons.
@@ -142,30 +142,30 @@ void ScanPage::buildControls() {
     modes_[FlatOne]->setChecked(true);
     modes_[FlatTwo]->setEnabled(false);
 
-    group("Options", dialogRect(7, 217, 185, 67));
-    label("Scan :", dialogRect(14, 228, 34, 8));
+    group("Options", dialog_rect(7, 217, 185, 67));
+    label("Scan :", dialog_rect(14, 228, 34, 8));
     auto* methodGroup = new QButtonGroup(this);
     autoButton_ = new QRadioButton(QStringLiteral("Auto"), this);
-    autoButton_->setGeometry(dialogRect(49, 228, 31, 8));
+    autoButton_->setGeometry(dialog_rect(49, 228, 31, 8));
     manualButton_ = new QRadioButton(QStringLiteral("Manual"), this);
-    manualButton_->setGeometry(dialogRect(49, 239, 39, 8));
+    manualButton_->setGeometry(dialog_rect(49, 239, 39, 8));
     methodGroup->addButton(autoButton_);
     methodGroup->addButton(manualButton_);
     autoButton_->setChecked(true);
     connect(autoButton_, &QRadioButton::clicked, this, [this] { logic_->setManualScan(false); });
     connect(manualButton_, &QRadioButton::clicked, this, [this] { logic_->setManualScan(true); });
-    label("Time out :", dialogRect(14, 251, 34, 8));
+    label("Time out :", dialog_rect(14, 251, 34, 8));
     timeout_ = new QLineEdit(QString::number(kDefaultTimeoutMs), this);
-    timeout_->setGeometry(dialogRect(50, 250, 40, 12));
+    timeout_->setGeometry(dialog_rect(50, 250, 40, 12));
     timeout_->setValidator(new QIntValidator(timeout_));
-    label("ms", dialogRect(93, 251, 14, 8));
-    label("Image Quality :", dialogRect(12, 267, 49, 12));
+    label("ms", dialog_rect(93, 251, 14, 8));
+    label("Image Quality :", dialog_rect(12, 267, 49, 12));
     slider_ = new QSlider(Qt::Horizontal, this);
-    slider_->setGeometry(dialogRect(61, 267, 100, 12));
+    slider_->setGeometry(dialog_rect(61, 267, 100, 12));
     slider_->setRange(0, 100);
     slider_->setTickPosition(QSlider::NoTicks);
     slider_->setValue(kDefaultQualityThreshold);
-    sliderValue_ = label("30", dialogRect(162, 267, 20, 8));
+    sliderValue_ = label("30", dialog_rect(162, 267, 20, 8));
     // The threshold always follows the slider.
     connect(slider_, &QSlider::valueChanged, this, [this](int v) {
         logic_->setQualityThreshold(v);
@@ -173,11 +173,11 @@ void ScanPage::buildControls() {
     });
 
     logList_ = new QListWidget(this);
-    logList_->setGeometry(dialogRect(7, 291, 185, 61));
+    logList_->setGeometry(dialog_rect(7, 291, 185, 61));
 
-    group("Image", dialogRect(202, 3, 434, 313));
+    group("Image", dialog_rect(202, 3, 434, 313));
     status_ = new controls::ColourLabel(this);
-    status_->setGeometry(dialogRect(246, 14, 344, 21));
+    status_->setGeometry(dialog_rect(246, 14, 344, 21));
     status_->setAlignment(Qt::AlignCenter);
     status_->setControlId(1024);
     const QColor face = palette().color(QPalette::Button);
@@ -188,18 +188,18 @@ void ScanPage::buildControls() {
     status_->setFont(controls::label_font());
     status_->SetNotify(this, kStatusNotifyMessage);
     imageArea_ = new ImageArea(this);
-    imageArea_->setGeometry(dialogRect(246, 37, 344, 263));
+    imageArea_->setGeometry(dialog_rect(246, 37, 344, 263));
     connect(imageArea_, &ImageArea::contextMenuAt, this, &ScanPage::showImageMenu);
     qualityBar_ = new controls::GradientProgressBar(this);
-    qualityBar_->setGeometry(dialogRect(246, 303, 344, 9));
+    qualityBar_->setGeometry(dialog_rect(246, 303, 344, 9));
     qualityBar_->SetRange(0, 100);
     qualityBar_->SetPos(0);
 
-    group("Functions", dialogRect(202, 319, 434, 34));
-    previewButton_ = button("Preview", dialogRect(246, 329, 101, 19));
-    grabButton_ = button("Grab", dialogRect(358, 329, 101, 19));
-    allClearButton_ = button("All Clear", dialogRect(487, 329, 101, 19));
-    saveButton_ = button("Save ...", dialogRect(542, 328, 101, 19));
+    group("Functions", dialog_rect(202, 319, 434, 34));
+    previewButton_ = button("Preview", dialog_rect(246, 329, 101, 19));
+    grabButton_ = button("Grab", dialog_rect(358, 329, 101, 19));
+    allClearButton_ = button("All Clear", dialog_rect(487, 329, 101, 19));
+    saveButton_ = button("Save ...", dialog_rect(542, 328, 101, 19));
     saveButton_->hide();
     grabButton_->setEnabled(false);
 
@@ -233,32 +233,25 @@ bool ScanPage::placeVirtualFinger(int slot, int condition) {
     return logic_->setVirtualFinger(slot, condition);
 }
 
-void ScanPage::onUiThread(std::function<void()> f) {
-    if (QThread::currentThread() == thread())
-        f();
-    else
-        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
-}
-
 void ScanPage::log(const std::string& line) {
-    onUiThread([this, text = QString::fromStdString(line)] {
+    controls::on_ui_thread(this, [this, text = QString::fromStdString(line)] {
         logList_->addItem(text);
         logList_->scrollToBottom();
     });
 }
 
 void ScanPage::setStatus(const std::string& text) {
-    onUiThread([this, t = QString::fromStdString(text)] { status_->setText(t); });
+    controls::on_ui_thread(this, [this, t = QString::fromStdString(text)] { status_->setText(t); });
 }
 
 void ScanPage::setProgress(int quality) {
-    onUiThread([this, quality] { qualityBar_->SetPos(quality); });
+    controls::on_ui_thread(this, [this, quality] { qualityBar_->SetPos(quality); });
 }
 
 void ScanPage::showLiveFrame(const std::uint8_t* frame) {
     // Copied now: the library writes the next frame into the same buffer.
     QByteArray copy(reinterpret_cast<const char*>(frame), static_cast<qsizetype>(images::kImageBytes));
-    onUiThread([this, copy] {
+    controls::on_ui_thread(this, [this, copy] {
         imageArea_->showImage(reinterpret_cast<const std::uint8_t*>(copy.constData()));
     });
 }

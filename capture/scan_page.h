@@ -34,7 +34,6 @@ class ImageArea : public QWidget {
 public:
     explicit ImageArea(QWidget* parent = nullptr);
     void showImage(const std::uint8_t* image);  // 600 x 600
-    const controls::GreyImageView& view() const { return view_; }
 
 signals:
     void contextMenuAt(QPoint globalPosition);
@@ -80,9 +79,6 @@ public:
     bool hasVirtualScanner() const { return logic_->hasVirtualFinger(); }
     bool placeVirtualFinger(int slot, int condition);
 
-    // Dialog units to page pixels.
-    static QRect dialogRect(int x, int y, int w, int h);
-
 signals:
     // The sensor library was loaded or unloaded (Find device).
     void scannerChanged();
@@ -107,8 +103,6 @@ private:
     void buildControls();
     void onPreview();
     void showImageMenu(QPoint globalPosition);
-    // Runs f now on the user-interface thread, or queues it there from any other thread.
-    void onUiThread(std::function<void()> f);
 
     controls::StationDialogs& dialogs_;
     std::unique_ptr<ScanPageLogic> logic_;

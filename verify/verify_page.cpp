@@ -15,6 +15,7 @@
 #include "controls/dialog_units.h"
 #include "controls/save_image_as.h"
 #include "controls/station_dialogs.h"
+#include "controls/ui_thread.h"
 
 namespace verify {
 
@@ -161,20 +162,13 @@ void VerifyPage::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void VerifyPage::onUiThread(std::function<void()> f) {
-    if (QThread::currentThread() == thread())
-        f();
-    else
-        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
-}
-
 void VerifyPage::setResult(const std::string& text) {
-    onUiThread([this, t = QString::fromStdString(text)] { result_->setText(t); });
+    controls::on_ui_thread(this, [this, t = QString::fromStdString(text)] { result_->setText(t); });
 }
 
 void VerifyPage::showLiveFrame(const std::uint8_t* frame) {
     QByteArray copy(reinterpret_cast<const char*>(frame), static_cast<qsizetype>(images::kImageBytes));
-    onUiThread([this, copy] {
+    controls::on_ui_thread(this, [this, copy] {
         liveFrame_ = copy;
         update(capture_);
     });

@@ -61,7 +61,6 @@ private:
     void showSource(SourceKind kind) override;
     void setVerifying(bool verifying) override;
 
-    void onUiThread(std::function<void()> f);
 
     controls::StationDialogs& dialogs_;
     std::unique_ptr<VerifyPageLogic> logic_;
