@@ -65,19 +65,9 @@ TEST_P(ImageMapsReference, MapsEqualTheReference) {
     }
 }
 
-std::vector<ReferenceImage> corpus() {
-    std::vector<ReferenceImage> images = testing::reference_images();
-    // One placeholder keeps the suite instantiated; its test then skips.
-    if (images.empty()) images.push_back({});
-    return images;
-}
-
-INSTANTIATE_TEST_SUITE_P(Corpus, ImageMapsReference, ::testing::ValuesIn(corpus()),
+INSTANTIATE_TEST_SUITE_P(Corpus, ImageMapsReference, ::testing::ValuesIn(testing::reference_corpus_or_placeholder()),
                          [](const ::testing::TestParamInfo<ReferenceImage>& info) {
-                             std::string name = info.param.set + "_" + info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name == "_" ? std::string("missing") : name;
+                             return testing::reference_test_name(info.param);
                          });
 
 }  // namespace

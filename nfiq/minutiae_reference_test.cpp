@@ -196,18 +196,9 @@ TEST(ReferenceReaders, RefuseMalformedFiles) {
     std::filesystem::remove(path);
 }
 
-std::vector<ReferenceImage> corpus() {
-    std::vector<ReferenceImage> images = testing::reference_images();
-    if (images.empty()) images.push_back({});
-    return images;
-}
-
-INSTANTIATE_TEST_SUITE_P(Corpus, MinutiaeReference, ::testing::ValuesIn(corpus()),
+INSTANTIATE_TEST_SUITE_P(Corpus, MinutiaeReference, ::testing::ValuesIn(testing::reference_corpus_or_placeholder()),
                          [](const ::testing::TestParamInfo<ReferenceImage>& info) {
-                             std::string name = info.param.set + "_" + info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name == "_" ? std::string("missing") : name;
+                             return testing::reference_test_name(info.param);
                          });
 
 }  // namespace

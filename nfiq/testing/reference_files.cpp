@@ -1,6 +1,7 @@
 #include "nfiq/testing/reference_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -73,6 +74,19 @@ std::optional<std::vector<std::uint8_t>> read_raw_file(const fs::path& path,
                                     std::istreambuf_iterator<char>());
     if (bytes.size() != expected_size) return std::nullopt;
     return bytes;
+}
+
+std::vector<ReferenceImage> reference_corpus_or_placeholder() {
+    std::vector<ReferenceImage> images = reference_images();
+    if (images.empty()) images.push_back({});
+    return images;
+}
+
+std::string reference_test_name(const ReferenceImage& image) {
+    std::string name = image.set + "_" + image.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name == "_" ? std::string("missing") : name;
 }
 
 }  // namespace nfiq::testing

@@ -36,6 +36,12 @@ std::filesystem::path reference_dir();
 // Empty when the reference folder is missing; then a test calls GTEST_SKIP() with
 // missing_reference_message().
 std::vector<ReferenceImage> reference_images();
+
+// The corpus as the parameters of a test suite: when the data is missing, one placeholder keeps
+// the suite instantiated, and its test then skips.
+std::vector<ReferenceImage> reference_corpus_or_placeholder();
+// "<set>_<name>" with every other character as '_', "missing" for the placeholder.
+std::string reference_test_name(const ReferenceImage& image);
 std::string missing_reference_message();
 
 std::optional<std::string> read_text_file(const std::filesystem::path& path);
