@@ -5,6 +5,7 @@ packages=(
     cmake ninja-build g++ clang pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libpng-dev libtiff-dev
+    libhwy-dev nlohmann-json3-dev libcli11-dev
     qt6-base-dev qt6-svg-dev libgl-dev
     fonts-liberation fonts-urw-base35 xvfb xauth
 )
