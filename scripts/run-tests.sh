@@ -59,6 +59,16 @@ if [ -f fuzz/CMakeLists.txt ]; then
         rm -rf "$corpus"
         mkdir -p "$corpus"
         cp -r "fuzz/corpus/${name#fuzz_}/." "$corpus/" 2>/dev/null || true
+        # Seeds that live in ../shared (reference files we may not copy into the repository):
+        # fuzz/corpus/<name>.shared lists them as globs relative to that folder, one a line.
+        if [ -f "fuzz/corpus/${name#fuzz_}.shared" ] && [ -d ../shared ]; then
+            while read -r pattern; do
+                [ -n "$pattern" ] || continue
+                for seed in ../shared/$pattern; do
+                    [ -f "$seed" ] && cp "$seed" "$corpus/$(echo "$seed" | tr '/' '_')"
+                done
+            done < "fuzz/corpus/${name#fuzz_}.shared"
+        fi
         echo "-- $name"
         ASAN_OPTIONS=halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
             "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" \
