@@ -1,19 +1,33 @@
-// The subcommands of `tavolaf`. Each lives in its own <name>_command.cpp and returns the
-// process exit code; argv[0] is the subcommand's name.
+// The subcommands of `tavolaf`. Each lives in its own <name>_command.cpp with one function that
+// declares its text and options (define_<name>) and returns what runs it. To add a command:
+// write that file, declare its function here, add it to kCommands in commands.cpp and to the
+// sources in CMakeLists.txt; its help, manual page section and completion follow from the
+// options it declares.
 #pragma once
+
+#include <span>
+
+#include "command_line.h"
 
 namespace tavolaf {
 
 struct Command {
     const char* name;
-    const char* summary;
-    int (*run)(int argc, char** argv);
+    const char* summary;  // one line in `tavolaf help`
+    DefineCommand define;
 };
 
-int run_eval(int argc, char** argv);
-int run_extract(int argc, char** argv);
-int run_match(int argc, char** argv);
+CommandRun define_eval(CLI::App& app);
+CommandRun define_extract(CLI::App& app);
+CommandRun define_match(CLI::App& app);
+CommandRun define_nfiq(CLI::App& app);
+CommandRun define_synth(CLI::App& app);
+
+// In the order `tavolaf help` lists them.
+std::span<const Command> all_commands();
+const Command* find_command(const char* name);
+
+// The nfiq command run in-process (its test grades images without starting tavolaf).
 int run_nfiq(int argc, char** argv);
-int run_synth(int argc, char** argv);
 
 }  // namespace tavolaf

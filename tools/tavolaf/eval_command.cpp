@@ -5,7 +5,6 @@
 // and into a report folder, with the raw tables they are computed from.
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,7 +39,6 @@ namespace fs = std::filesystem;
 
 constexpr int kResolution = 500;
 constexpr int kExitFailures = 1;
-constexpr int kExitUsage = 2;
 constexpr const char* kDefaultReportDir = "eval-report";
 
 constexpr bool same_thresholds() {
@@ -50,36 +48,6 @@ constexpr bool same_thresholds() {
 }
 static_assert(same_thresholds(), "the report's level thresholds must be the matcher's");
 
-void print_eval_usage(std::FILE* out) {
-    std::fprintf(
-        out,
-        "usage: tavolaf eval DIR_OR_LIST [-o REPORT_DIR] [--native] [--all-impostors]\n"
-        "                    [--size WxH] [--threads N]\n"
-        "       tavolaf eval --compare A.json B.json\n\n"
-        "Evaluates the station's extractor and matcher on a set of fingerprint images.\n\n"
-        "DIR_OR_LIST is a folder of images named FINGER_IMPRESSION.EXT (101_3.png: finger 101,\n"
-        "impression 3; PNG, BMP, PGM, TIFF, and RAW with --size) or a list file with one\n"
-        "'IMAGE FINGER-ID' line per image (paths relative to the list's folder). Each image is\n"
-        "placed on the station's 600 x 600 white platen (centred, cropped where larger),\n"
-        "extracted and graded with NFIQ once. Genuine pairs are every pair of impressions of\n"
-        "one finger; impostor pairs the first impression of each finger against the first of\n"
-        "every other. Each pair is compared both ways: the smaller score decides as in\n"
-        "ZIZ_VerifyOne2One, and A with B alone is the one-way score of ZIZ_CompareTwo.\n\n"
-        "options:\n"
-        "  -o DIR           report folder (default %s): images.tsv, scores.tsv,\n"
-        "                   report.json, the plots and report.html\n"
-        "  --native         keep each image at its own size instead of the platen's\n"
-        "  --all-impostors  every cross-finger pair is an impostor pair\n"
-        "  --size WxH       width and height of RAW images (RAW files are left out without)\n"
-        "  --threads N      worker threads (default: every core)\n"
-        "  --compare A B    print two report.json files side by side\n"
-        "  -h, --help       show this help\n\n"
-        "The summary goes to standard output, progress to standard error. Exit code 0, 1 when\n"
-        "an image could not be read or a report file not written (the rest is done), 2 for\n"
-        "bad options or input.\n",
-        kDefaultReportDir);
-}
-
 struct Options {
     fs::path input;
     fs::path report_dir = kDefaultReportDir;
@@ -87,59 +55,9 @@ struct Options {
     bool all_impostors = false;
     std::optional<std::pair<int, int>> raw_size;
     unsigned threads = 0;
-    std::vector<fs::path> compare;
-};
-
-std::optional<int> usage_error(const std::string& message) {
-    std::fprintf(stderr, "tavolaf eval: %s (see 'tavolaf eval --help')\n", message.c_str());
-    return kExitUsage;
-}
-
-std::optional<int> parse_options(int argc, char** argv, Options& o) {
-    std::vector<fs::path> positional;
     bool compare = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "-h" || a == "--help") {
-            print_eval_usage(stdout);
-            return 0;
-        } else if (a == "-o" || a == "--output") {
-            if (value == nullptr) return usage_error(a + " needs a folder");
-            o.report_dir = value;
-            ++i;
-        } else if (a == "--native") {
-            o.native = true;
-        } else if (a == "--all-impostors") {
-            o.all_impostors = true;
-        } else if (a == "--size") {
-            if (!(o.raw_size = parse_image_size(value)))
-                return usage_error("--size needs WxH with sides 1.." + std::to_string(images::kMaxImageSide));
-            ++i;
-        } else if (a == "--threads") {
-            char* end = nullptr;
-            const long n = value ? std::strtol(value, &end, 10) : 0;
-            if (value == nullptr || *end != '\0' || n < 1 || n > 1024)
-                return usage_error("--threads needs a number 1..1024");
-            o.threads = static_cast<unsigned>(n);
-            ++i;
-        } else if (a == "--compare") {
-            compare = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return usage_error("unknown option '" + a + "'");
-        } else {
-            positional.emplace_back(a);
-        }
-    }
-    if (compare) {
-        if (positional.size() != 2) return usage_error("--compare needs two report.json files");
-        o.compare = positional;
-        return std::nullopt;
-    }
-    if (positional.size() != 1) return usage_error("expected one folder or list file");
-    o.input = positional[0];
-    return std::nullopt;
-}
+    std::vector<std::string> inputs;  // the folder or list, or the two reports to compare
+};
 
 // One extractor per worker: the extractor keeps state between calls and is not re-entrant.
 struct Worker {
@@ -287,11 +205,48 @@ int run_compare(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-int run_eval(int argc, char** argv) {
-    Options options;
-    if (const std::optional<int> stop = parse_options(argc, argv, options)) return *stop;
-    if (!options.compare.empty()) return run_compare(options.compare[0], options.compare[1]);
-    return run_evaluation(options);
+CommandRun define_eval(CLI::App& app) {
+    describe(app,
+             "eval DIR_OR_LIST [-o REPORT_DIR] [--native] [--all-impostors]\n"
+             "     [--size WxH] [--threads N]\n"
+             "eval --compare A.json B.json",
+             "Evaluates the station's extractor and matcher on a set of fingerprint images.\n\n"
+             "DIR_OR_LIST is a folder of images named FINGER_IMPRESSION.EXT (101_3.png: finger 101,\n"
+             "impression 3; PNG, BMP, PGM, TIFF, and RAW with --size) or a list file with one\n"
+             "'IMAGE FINGER-ID' line per image (paths relative to the list's folder). Each image is\n"
+             "placed on the station's 600 x 600 white platen (centred, cropped where larger),\n"
+             "extracted and graded with NFIQ once. Genuine pairs are every pair of impressions of\n"
+             "one finger; impostor pairs the first impression of each finger against the first of\n"
+             "every other. Each pair is compared both ways: the smaller score decides as in\n"
+             "ZIZ_VerifyOne2One, and A with B alone is the one-way score of ZIZ_CompareTwo.",
+             "The summary goes to standard output, progress to standard error. Exit code 0, 1 when\n"
+             "an image could not be read or a report file not written (the rest is done), 2 for\n"
+             "bad options or input.");
+    auto o = std::make_shared<Options>();
+    app.add_option("DIR_OR_LIST", o->inputs, "the folder or list file of images (two report.json\nfiles with --compare)")
+        ->type_name("DIR_OR_LIST");
+    app.add_option_function<std::string>(
+           "-o,--output", [o](const std::string& dir) { o->report_dir = dir; },
+           std::string("report folder (default ") + kDefaultReportDir +
+               "): images.tsv, scores.tsv,\nreport.json, the plots and report.html")
+        ->type_name("DIR");
+    app.add_flag("--native", o->native, "keep each image at its own size instead of the platen's");
+    app.add_flag("--all-impostors", o->all_impostors, "every cross-finger pair is an impostor pair");
+    add_image_size_option(app, o->raw_size, "width and height of RAW images (RAW files are left out without)");
+    accept_integer(app.add_option("--threads", o->threads, "worker threads (default: every core)")
+                       ->type_name("N"),
+                   1, 1024);
+    app.add_flag("--compare", o->compare, "print two report.json files side by side");
+    return [o, &app] {
+        if (o->compare) {
+            if (o->inputs.size() != 2)
+                return usage_error(app, "bad arguments: --compare needs two report.json files");
+            return run_compare(o->inputs[0], o->inputs[1]);
+        }
+        if (o->inputs.size() != 1) return usage_error(app, "bad arguments: expected one folder or list file");
+        o->input = o->inputs[0];
+        return run_evaluation(*o);
+    };
 }
 
 }  // namespace tavolaf

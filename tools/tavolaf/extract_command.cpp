@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -33,70 +32,12 @@ constexpr int kResolution = 500;  // accepted by the extractor, not used
 constexpr const char* kTemplateExtension = ".tpl";
 constexpr const char* kOverlayExtension = ".overlay.png";
 
-void print_extract_usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: tavolaf extract IMAGE... [-o DIR] [--size WxH] [--overlay]\n\n"
-                 "Extracts a fingerprint template from each image (PNG, BMP, PGM, TIFF, or RAW\n"
-                 "with --size) at the image's own size and writes it as a 400-byte record named\n"
-                 "as the image with its last extension replaced by .tpl (101_1.600.raw gives\n"
-                 "101_1.600.tpl), next to the image or into DIR.\n\n"
-                 "options:\n"
-                 "  -o, --output DIR  write the templates (and overlays) into DIR\n"
-                 "  --size WxH        width and height of RAW images (8-bit, no header)\n"
-                 "  --overlay         also write IMAGE.overlay.png: the image with the minutiae\n"
-                 "                    (red: ridge endings, blue: bifurcations; a line shows the\n"
-                 "                    direction) and the core (magenta cross)\n"
-                 "  -h, --help        show this help\n\n"
-                 "output: one line per extracted image, tab-separated: path, result code (0, or\n"
-                 "107 for a ridge period out of range, the template is complete), minutiae\n"
-                 "count, core position x,y in image pixels or -, used length in bytes.\n"
-                 "Exit code 0 when every image was extracted and written, 1 otherwise, 2 for\n"
-                 "bad options.\n");
-}
-
 struct Options {
     std::vector<fs::path> images;
     std::optional<fs::path> output_dir;
     std::optional<std::pair<int, int>> raw_size;
     bool overlay = false;
 };
-
-// Returns the exit code to stop with, or nothing to go on.
-std::optional<int> parse_options(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
-            print_extract_usage(stdout);
-            return 0;
-        }
-        if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tavolaf extract: %s needs a directory\n", a);
-                return 2;
-            }
-            o.output_dir = fs::path(argv[++i]);
-        } else if (std::strcmp(a, "--size") == 0) {
-            if (i + 1 >= argc || !(o.raw_size = parse_image_size(argv[i + 1]))) {
-                std::fprintf(stderr, "tavolaf extract: --size needs WxH with sides 1..%d\n",
-                             images::kMaxImageSide);
-                return 2;
-            }
-            ++i;
-        } else if (std::strcmp(a, "--overlay") == 0) {
-            o.overlay = true;
-        } else if (a[0] == '-' && a[1] != '\0') {
-            std::fprintf(stderr, "tavolaf extract: unknown option '%s' (see 'tavolaf extract --help')\n", a);
-            return 2;
-        } else {
-            o.images.emplace_back(a);
-        }
-    }
-    if (o.images.empty()) {
-        print_extract_usage(stderr);
-        return 2;
-    }
-    return std::nullopt;
-}
 
 // Writes under a temporary name and renames into place, so a failed write leaves neither a
 // half template nor a damaged earlier one. Returns an empty string or the reason.
@@ -281,16 +222,38 @@ bool extract_one(const fs::path& path, const Options& o, std::set<fs::path>& wri
 
 }  // namespace
 
-int run_extract(int argc, char** argv) {
-    Options options;
-    if (const std::optional<int> stop = parse_options(argc, argv, options)) return *stop;
-    std::set<fs::path> written;
-    bool all_ok = true;
-    for (const fs::path& image : options.images) {
-        all_ok = extract_one(image, options, written) && all_ok;
-        std::fflush(stdout);
-    }
-    return all_ok ? 0 : 1;
+CommandRun define_extract(CLI::App& app) {
+    describe(app, "extract IMAGE... [-o DIR] [--size WxH] [--overlay]",
+             "Extracts a fingerprint template from each image (PNG, BMP, PGM, TIFF, or RAW\n"
+             "with --size) at the image's own size and writes it as a 400-byte record named\n"
+             "as the image with its last extension replaced by .tpl (101_1.600.raw gives\n"
+             "101_1.600.tpl), next to the image or into DIR.",
+             "output: one line per extracted image, tab-separated: path, result code (0, or\n"
+             "107 for a ridge period out of range, the template is complete), minutiae\n"
+             "count, core position x,y in image pixels or -, used length in bytes.\n"
+             "Exit code 0 when every image was extracted and written, 1 otherwise, 2 for\n"
+             "bad options.");
+    auto options = std::make_shared<Options>();
+    app.add_option("IMAGE", options->images, "the images to extract")->type_name("IMAGE");
+    app.add_option_function<std::string>(
+           "-o,--output", [options](const std::string& dir) { options->output_dir = dir; },
+           "write the templates (and overlays) into DIR")
+        ->type_name("DIR");
+    add_image_size_option(app, options->raw_size, "width and height of RAW images (8-bit, no header)");
+    app.add_flag("--overlay", options->overlay,
+                 "also write IMAGE.overlay.png: the image with the minutiae\n"
+                 "(red: ridge endings, blue: bifurcations; a line shows the\n"
+                 "direction) and the core (magenta cross)");
+    return [options, &app] {
+        if (options->images.empty()) return usage_error(app, "bad arguments: no images; " + usage_line(app));
+        std::set<fs::path> written;
+        bool all_ok = true;
+        for (const fs::path& image : options->images) {
+            all_ok = extract_one(image, *options, written) && all_ok;
+            std::fflush(stdout);
+        }
+        return all_ok ? 0 : 1;
+    };
 }
 
 }  // namespace tavolaf

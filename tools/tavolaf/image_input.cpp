@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "command_line.h"
+
 namespace tavolaf {
 
 std::optional<std::pair<int, int>> parse_image_size(const char* text) {
@@ -16,6 +18,16 @@ std::optional<std::pair<int, int>> parse_image_size(const char* text) {
     if (w < 1 || h < 1 || w > images::kMaxImageSide || h > images::kMaxImageSide)
         return std::nullopt;
     return std::pair{w, h};
+}
+
+void add_image_size_option(CLI::App& app, std::optional<std::pair<int, int>>& raw_size,
+                           const std::string& description) {
+    CLI::Option* size = app.add_option_function<std::string>(
+        "--size", [&raw_size](const std::string& text) { raw_size = parse_image_size(text.c_str()); },
+        description);
+    size->type_name("WxH");
+    accept(size, "WxH with sides 1.." + std::to_string(images::kMaxImageSide),
+           [](const std::string& text) { return parse_image_size(text.c_str()).has_value(); });
 }
 
 bool is_raw_image(const std::filesystem::path& path) {

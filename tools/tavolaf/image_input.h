@@ -4,14 +4,23 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "images/grey_image_io.h"
+
+namespace CLI {
+class App;
+}
 
 namespace tavolaf {
 
 // "WxH" (or "WXH") with both sides 1..images::kMaxImageSide; nothing otherwise.
 std::optional<std::pair<int, int>> parse_image_size(const char* text);
+
+// --size WxH, read into raw_size.
+void add_image_size_option(CLI::App& app, std::optional<std::pair<int, int>>& raw_size,
+                           const std::string& description);
 
 bool is_raw_image(const std::filesystem::path& path);
 

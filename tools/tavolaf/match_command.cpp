@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -26,32 +25,6 @@ namespace {
 
 constexpr int kDefaultLevel = 5;
 constexpr int kExitBadInput = 1;
-constexpr int kExitUsage = 2;
-
-void print_match_usage(std::FILE* out) {
-    std::fprintf(
-        out,
-        "usage: tavolaf match [--level N] TEMPLATE_A TEMPLATE_B\n"
-        "       tavolaf match [--level N] --pairs FILE\n\n"
-        "Compares fingerprint templates (files of exactly %d bytes, the record as the station\n"
-        "keeps it in memory) with the station's matcher.\n\n"
-        "For one pair it prints the result code, score and paired count of A with B and of B\n"
-        "with A, and the verdict of ZIZ_VerifyOne2One at the level (0 match, 103 no match).\n\n"
-        "options:\n"
-        "  --level N     security level 0..9 (default %d)\n"
-        "  --pairs FILE  read pairs of template paths, one pair a line (two paths separated by a\n"
-        "                tab, or by spaces when the line has no tab; '-' reads standard input;\n"
-        "                blank lines and lines starting with '#' are skipped) and print one line\n"
-        "                per pair, in input order, with the tab-separated fields\n"
-        "                  path_a path_b result_ab score_ab paired_ab result_ba score_ba\n"
-        "                  paired_ba verdict\n"
-        "                Pairs are compared on every core. A bad pair is reported on standard\n"
-        "                error and the batch goes on.\n"
-        "  --help        show this text\n\n"
-        "exit status: 0 when every pair was compared, 1 when a template could not be read,\n"
-        "2 for a usage error.\n",
-        ZIZ_TEMPLATE_SIZE, kDefaultLevel);
-}
 
 struct Record {
     unsigned char bytes[ZIZ_TEMPLATE_SIZE];
@@ -109,16 +82,6 @@ PairResult compare_files(const std::string& path_a, const std::string& path_b, i
     r.ba.result = ZIZ_CompareTwo(b->bytes, a->bytes, &r.ba.score, &r.ba.paired);
     r.verdict = ZIZ_VerifyOne2One(a->bytes, b->bytes, level);
     return r;
-}
-
-std::optional<int> parse_level(const std::string& text) {
-    int level = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, ec] = std::from_chars(text.data(), end, level);
-    if (text.empty() || ec != std::errc() || stop != end || level < ZIZ_MIN_LEVEL ||
-        level > ZIZ_MAX_LEVEL)
-        return std::nullopt;
-    return level;
 }
 
 struct PairLine {
@@ -228,56 +191,61 @@ int run_single(const std::string& path_a, const std::string& path_b, int level) 
     return 0;
 }
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "tavolaf match: %s (see 'tavolaf match --help')\n", message.c_str());
-    return kExitUsage;
-}
-
 }  // namespace
 
-int run_match(int argc, char** argv) {
-    int level = kDefaultLevel;
-    std::optional<std::string> pairs_file;
-    std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](const std::string& option) -> std::optional<std::string> {
-            if (arg.rfind(option + "=", 0) == 0) return arg.substr(option.size() + 1);
-            if (i + 1 < argc) return std::string(argv[++i]);
-            return std::nullopt;
-        };
-        if (arg == "--help" || arg == "-h") {
-            print_match_usage(stdout);
-            return 0;
-        } else if (arg == "--level" || arg.rfind("--level=", 0) == 0) {
-            const std::optional<std::string> text = value("--level");
-            if (!text) return usage_error("--level needs a value");
-            const std::optional<int> parsed = parse_level(*text);
-            if (!parsed) return usage_error("bad level '" + *text + "', expected 0..9");
-            level = *parsed;
-        } else if (arg == "--pairs" || arg.rfind("--pairs=", 0) == 0) {
-            pairs_file = value("--pairs");
-            if (!pairs_file) return usage_error("--pairs needs a file, or - for standard input");
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usage_error("unknown option '" + arg + "'");
-        } else {
-            paths.push_back(arg);
+CommandRun define_match(CLI::App& app) {
+    describe(app,
+             "match [--level N] TEMPLATE_A TEMPLATE_B\n"
+             "match [--level N] --pairs FILE",
+             "Compares fingerprint templates (files of exactly " + std::to_string(ZIZ_TEMPLATE_SIZE) +
+                 " bytes, the record as the station\n"
+                 "keeps it in memory) with the station's matcher.\n\n"
+                 "For one pair it prints the result code, score and paired count of A with B and of B\n"
+                 "with A, and the verdict of ZIZ_VerifyOne2One at the level (0 match, 103 no match).",
+             "exit status: 0 when every pair was compared, 1 when a template could not be read,\n"
+             "2 for a usage error.");
+    struct Options {
+        int level = kDefaultLevel;
+        std::optional<std::string> pairs_file;
+        std::vector<std::string> paths;
+    };
+    auto o = std::make_shared<Options>();
+    app.add_option("TEMPLATE", o->paths, "the two template files A and B")->type_name("TEMPLATE");
+    accept_integer(app.add_option("--level", o->level,
+                                  "security level " + std::to_string(ZIZ_MIN_LEVEL) + ".." +
+                                      std::to_string(ZIZ_MAX_LEVEL) + " (default " +
+                                      std::to_string(kDefaultLevel) + ")")
+                       ->type_name("N"),
+                   ZIZ_MIN_LEVEL, ZIZ_MAX_LEVEL);
+    app.add_option_function<std::string>(
+           "--pairs", [o](const std::string& file) { o->pairs_file = file; },
+           "read pairs of template paths, one pair a line (two paths separated by a\n"
+           "tab, or by spaces when the line has no tab; '-' reads standard input;\n"
+           "blank lines and lines starting with '#' are skipped) and print one line\n"
+           "per pair, in input order, with the tab-separated fields\n"
+           "  path_a path_b result_ab score_ab paired_ab result_ba score_ba\n"
+           "  paired_ba verdict\n"
+           "Pairs are compared on every core. A bad pair is reported on standard\n"
+           "error and the batch goes on.")
+        ->type_name("FILE");
+    return [o, &app]() -> int {
+        if (o->pairs_file) {
+            if (!o->paths.empty())
+                return usage_error(app, "bad arguments: give either two templates or --pairs, not both");
+            if (*o->pairs_file == "-") return run_batch(read_pairs(std::cin), o->level);
+            std::ifstream in(*o->pairs_file);
+            if (!in) {
+                std::fprintf(stderr, "tavolaf match: '%s': %s\n", o->pairs_file->c_str(),
+                             std::strerror(errno));
+                return kExitBadInput;
+            }
+            return run_batch(read_pairs(in), o->level);
         }
-    }
-    if (pairs_file) {
-        if (!paths.empty()) return usage_error("give either two templates or --pairs, not both");
-        if (*pairs_file == "-") return run_batch(read_pairs(std::cin), level);
-        std::ifstream in(*pairs_file);
-        if (!in) {
-            std::fprintf(stderr, "tavolaf match: '%s': %s\n", pairs_file->c_str(),
-                         std::strerror(errno));
-            return kExitBadInput;
-        }
-        return run_batch(read_pairs(in), level);
-    }
-    if (paths.size() != 2)
-        return usage_error("expected two template files, got " + std::to_string(paths.size()));
-    return run_single(paths[0], paths[1], level);
+        if (o->paths.size() != 2)
+            return usage_error(app, "bad arguments: expected two template files, got " +
+                                        std::to_string(o->paths.size()));
+        return run_single(o->paths[0], o->paths[1], o->level);
+    };
 }
 
 }  // namespace tavolaf

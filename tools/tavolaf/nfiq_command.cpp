@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -27,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kUsageError = 2;
-
 struct Options {
     std::vector<std::string> images;
     std::optional<std::pair<int, int>> raw_size;
@@ -37,76 +34,6 @@ struct Options {
     std::string dump_dir;
     std::string picture_dir;
 };
-
-void print_help(std::FILE* out) {
-    std::fprintf(
-        out,
-        "usage: tavolaf nfiq IMAGE... [--size WxH] [--features] [--dump DIR] [--picture] "
-        "[-o DIR]\n\n"
-        "Grades each image with NFIQ 1.0 (at 500 ppi) and prints one tab-separated line "
-        "per image:\n"
-        "the path, the result code (0 graded, 1 empty image, 2 too few minutiae, "
-        "negative: failed),\n"
-        "the grade (1 best .. 5) and the confidence.\n\n"
-        "  --size WxH   size of RAW images (8-bit grey, no header)\n"
-        "  --features   also print the eleven features f1..f11\n"
-        "  --dump DIR   write NAME.dm .lcm .lfm .hcm .qm (block maps), .brw (binarised "
-        "image,\n"
-        "               ridge 0, valley 255) and .min .xyt (minutiae) into DIR\n"
-        "  --picture    write the quality-map picture as NAME.quality.png\n"
-        "  -o DIR       folder for the pictures (default: beside each image)\n\n"
-        "Images are PNG, TIFF, BMP, PGM, or RAW with --size; NAME is the file name without "
-        "its last\nextension. Unreadable files are reported and skipped.\n");
-}
-
-// Returns the exit code to stop with, or -1 to go on.
-int parse_options(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tavolaf nfiq: %s needs a value\n", name);
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            print_help(stdout);
-            return 0;
-        } else if (arg == "--features") {
-            options.features = true;
-        } else if (arg == "--picture") {
-            options.picture = true;
-        } else if (arg == "--size") {
-            const char* v = value("--size");
-            if (v == nullptr) return kUsageError;
-            if (!(options.raw_size = parse_image_size(v))) {
-                std::fprintf(stderr, "tavolaf nfiq: bad --size '%s' (expected WxH, e.g. 600x600)\n",
-                             v);
-                return kUsageError;
-            }
-        } else if (arg == "--dump") {
-            const char* v = value("--dump");
-            if (v == nullptr) return kUsageError;
-            options.dump_dir = v;
-        } else if (arg == "-o") {
-            const char* v = value("-o");
-            if (v == nullptr) return kUsageError;
-            options.picture_dir = v;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "tavolaf nfiq: unknown option '%s' (see 'tavolaf nfiq --help')\n",
-                         arg.c_str());
-            return kUsageError;
-        } else {
-            options.images.push_back(arg);
-        }
-    }
-    if (options.images.empty()) {
-        print_help(stderr);
-        return kUsageError;
-    }
-    return -1;
-}
 
 // Writes a whole file under a temporary name, then renames it into place.
 std::string write_file(const fs::path& path, const void* data, std::size_t size) {
@@ -175,11 +102,7 @@ void print_line(const std::string& path, const review::QualityOutcome& out, bool
     std::printf("\n");
 }
 
-}  // namespace
-
-int run_nfiq(int argc, char** argv) {
-    Options options;
-    if (const int stop = parse_options(argc, argv, options); stop >= 0) return stop;
+int grade_images(const Options& options) {
     int failures = 0;
     // Output names already written in this run: two images with the same name must not
     // overwrite each other's files unnoticed.
@@ -248,5 +171,33 @@ int run_nfiq(int argc, char** argv) {
     std::fflush(stdout);
     return failures == 0 ? 0 : 1;
 }
+
+}  // namespace
+
+CommandRun define_nfiq(CLI::App& app) {
+    describe(app, "nfiq IMAGE... [--size WxH] [--features] [--dump DIR] [--picture] [-o DIR]",
+             "Grades each image with NFIQ 1.0 (at 500 ppi) and prints one tab-separated line per image:\n"
+             "the path, the result code (0 graded, 1 empty image, 2 too few minutiae, negative: failed),\n"
+             "the grade (1 best .. 5) and the confidence.",
+             "Images are PNG, TIFF, BMP, PGM, or RAW with --size; NAME is the file name without its last\n"
+             "extension. Unreadable files are reported and skipped.");
+    auto options = std::make_shared<Options>();
+    app.add_option("IMAGE", options->images, "the images to grade")->type_name("IMAGE");
+    add_image_size_option(app, options->raw_size, "size of RAW images (8-bit grey, no header)");
+    app.add_flag("--features", options->features, "also print the eleven features f1..f11");
+    app.add_option("--dump", options->dump_dir,
+                   "write NAME.dm .lcm .lfm .hcm .qm (block maps), .brw (binarised image,\n"
+                   "ridge 0, valley 255) and .min .xyt (minutiae) into DIR")
+        ->type_name("DIR");
+    app.add_flag("--picture", options->picture, "write the quality-map picture as NAME.quality.png");
+    app.add_option("-o", options->picture_dir, "folder for the pictures (default: beside each image)")
+        ->type_name("DIR");
+    return [options, &app] {
+        if (options->images.empty()) return usage_error(app, "bad arguments: no images; " + usage_line(app));
+        return grade_images(*options);
+    };
+}
+
+int run_nfiq(int argc, char** argv) { return run_command("nfiq", define_nfiq, argc, argv); }
 
 }  // namespace tavolaf

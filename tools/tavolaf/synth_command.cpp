@@ -1,10 +1,7 @@
 // tavolaf synth: writes impressions of virtual fingers to image files, made by the same
 // generator as the virtual scanner's, for tests, benchmarks and evaluations of one's own.
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,113 +22,21 @@ namespace fs = std::filesystem;
 constexpr long kMaxFingers = 100000;
 constexpr long kMaxImpressions = 1000;
 
-void print_synth_usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: tavolaf synth --fingers N --impressions M [--seed S] [--rolled]\n"
-                 "                     [--condition normal|dry|wet] [--format png|raw] -o DIR\n\n"
-                 "Writes M impressions of each of N virtual fingers as 600 x 600 8-bit grey\n"
-                 "images at 500 ppi, named fFFFFF_II.png (finger, impression) in DIR. Finger k\n"
-                 "of seed S has the same ridges in every run and is the virtual scanner's finger\n"
-                 "slot k when k < 10 and TVSENS_VIRTUAL_SEED=S; each impression lays it down anew\n"
-                 "(placement, rotation, skin distortion, pressure, noise). The same options give\n"
-                 "the same files.\n\n"
-                 "options:\n"
-                 "  --fingers N       number of fingers, 1..%ld\n"
-                 "  --impressions M   impressions of each finger, 1..%ld\n"
-                 "  --seed S          the virtual person (default 1)\n"
-                 "  --rolled          rolled impressions (nail to nail) instead of flat ones\n"
-                 "  --condition C     skin condition: normal (default), dry or wet\n"
-                 "  --format F        png (default) or raw (360000 bytes, no header)\n"
-                 "  -o, --output DIR  where to write (made if missing)\n"
-                 "  -h, --help        show this help\n\n"
-                 "Exit code 0 when every file was written, 1 otherwise, 2 for bad options.\n",
-                 kMaxFingers, kMaxImpressions);
-}
-
 struct Options {
     long fingers = 0;
     long impressions = 0;
     unsigned long long seed = 1;
     bool rolled = false;
-    synth::SkinCondition condition = synth::SkinCondition::Normal;
-    bool raw = false;
+    std::string condition = "normal";
+    std::string format = "png";
     std::optional<fs::path> output_dir;
 };
 
-bool parse_number(const char* text, long long lo, long long hi, long long& value) {
-    if (text == nullptr || *text == '\0') return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoll(text, &end, 10);
-    return errno == 0 && *end == '\0' && value >= lo && value <= hi;
-}
-
-std::optional<int> parse_options(int argc, char** argv, Options& o) {
-    auto bad = [](const char* what, const char* value) {
-        std::fprintf(stderr, "tavolaf synth: bad %s '%s' (see 'tavolaf synth --help')\n", what,
-                     value == nullptr ? "" : value);
-        return std::optional<int>(2);
-    };
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        long long n = 0;
-        if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
-            print_synth_usage(stdout);
-            return 0;
-        } else if (std::strcmp(a, "--rolled") == 0) {
-            o.rolled = true;
-        } else if (std::strcmp(a, "--fingers") == 0) {
-            if (!parse_number(value, 1, kMaxFingers, n)) return bad("--fingers", value);
-            o.fingers = static_cast<long>(n);
-            ++i;
-        } else if (std::strcmp(a, "--impressions") == 0) {
-            if (!parse_number(value, 1, kMaxImpressions, n)) return bad("--impressions", value);
-            o.impressions = static_cast<long>(n);
-            ++i;
-        } else if (std::strcmp(a, "--seed") == 0) {
-            if (!parse_number(value, 0, (1LL << 62), n)) return bad("--seed", value);
-            o.seed = static_cast<unsigned long long>(n);
-            ++i;
-        } else if (std::strcmp(a, "--condition") == 0) {
-            if (value != nullptr && std::strcmp(value, "normal") == 0) {
-                o.condition = synth::SkinCondition::Normal;
-            } else if (value != nullptr && std::strcmp(value, "dry") == 0) {
-                o.condition = synth::SkinCondition::Dry;
-            } else if (value != nullptr && std::strcmp(value, "wet") == 0) {
-                o.condition = synth::SkinCondition::Wet;
-            } else {
-                return bad("--condition", value);
-            }
-            ++i;
-        } else if (std::strcmp(a, "--format") == 0) {
-            if (value != nullptr && std::strcmp(value, "png") == 0) {
-                o.raw = false;
-            } else if (value != nullptr && std::strcmp(value, "raw") == 0) {
-                o.raw = true;
-            } else {
-                return bad("--format", value);
-            }
-            ++i;
-        } else if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
-            if (value == nullptr || *value == '\0') return bad("output folder", value);
-            o.output_dir = value;
-            ++i;
-        } else {
-            return bad("option", a);
-        }
-    }
-    if (o.fingers == 0) return bad("--fingers", "(missing)");
-    if (o.impressions == 0) return bad("--impressions", "(missing)");
-    if (!o.output_dir) return bad("output folder", "(missing -o)");
-    return std::nullopt;
-}
-
-}  // namespace
-
-int run_synth(int argc, char** argv) {
-    Options o;
-    if (std::optional<int> exit_code = parse_options(argc, argv, o)) return *exit_code;
+int write_impressions(const Options& o) {
+    const bool raw = o.format == "raw";
+    const synth::SkinCondition condition = o.condition == "dry"   ? synth::SkinCondition::Dry
+                                           : o.condition == "wet" ? synth::SkinCondition::Wet
+                                                                  : synth::SkinCondition::Normal;
 
     std::error_code ec;
     fs::create_directories(*o.output_dir, ec);
@@ -149,13 +54,13 @@ int run_synth(int argc, char** argv) {
         for (long impression = 0; impression < o.impressions; ++impression) {
             const std::uint64_t seed = synth::mix_seed(o.seed, static_cast<std::uint64_t>(finger),
                                                        static_cast<std::uint64_t>(impression) + 1);
-            const synth::ImpressionParams params = synth::random_impression(seed, o.condition, o.rolled);
+            const synth::ImpressionParams params = synth::random_impression(seed, condition, o.rolled);
             synth::render_impression(master, params, image.data());
             char name[64];
-            std::snprintf(name, sizeof name, "f%05ld_%02ld.%s", finger, impression, o.raw ? "raw" : "png");
+            std::snprintf(name, sizeof name, "f%05ld_%02ld.%s", finger, impression, raw ? "raw" : "png");
             const fs::path path = *o.output_dir / name;
             const std::string error =
-                o.raw ? images::write_raw(path, image, synth::kPlatenSide, synth::kPlatenSide)
+                raw ? images::write_raw(path, image, synth::kPlatenSide, synth::kPlatenSide)
                       : images::write_png_grey(path, image, synth::kPlatenSide, synth::kPlatenSide);
             if (!error.empty()) {
                 std::fprintf(stderr, "tavolaf synth: %s\n", error.c_str());
@@ -166,6 +71,47 @@ int run_synth(int argc, char** argv) {
         }
     }
     return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+CommandRun define_synth(CLI::App& app) {
+    describe(app,
+             "synth --fingers N --impressions M [--seed S] [--rolled]\n"
+             "      [--condition normal|dry|wet] [--format png|raw] -o DIR",
+             "Writes M impressions of each of N virtual fingers as 600 x 600 8-bit grey\n"
+             "images at 500 ppi, named fFFFFF_II.png (finger, impression) in DIR. Finger k\n"
+             "of seed S has the same ridges in every run and is the virtual scanner's finger\n"
+             "slot k when k < 10 and TVSENS_VIRTUAL_SEED=S; each impression lays it down anew\n"
+             "(placement, rotation, skin distortion, pressure, noise). The same options give\n"
+             "the same files.",
+             "output: one line per file written, tab-separated: path, pattern class.\n"
+             "Exit code 0 when every file was written, 1 otherwise, 2 for bad options.");
+    auto o = std::make_shared<Options>();
+    accept_integer(app.add_option("--fingers", o->fingers,
+                                  "number of fingers, 1.." + std::to_string(kMaxFingers))
+                       ->type_name("N")
+                       ->required(),
+                   1, kMaxFingers);
+    accept_integer(app.add_option("--impressions", o->impressions,
+                                  "impressions of each finger, 1.." + std::to_string(kMaxImpressions))
+                       ->type_name("M")
+                       ->required(),
+                   1, kMaxImpressions);
+    accept_integer(app.add_option("--seed", o->seed, "the virtual person (default 1)")->type_name("S"),
+                   0, 1LL << 62);
+    app.add_flag("--rolled", o->rolled, "rolled impressions (nail to nail) instead of flat ones");
+    accept_one_of(app.add_option("--condition", o->condition, "skin condition: normal (default), dry or wet"),
+                  {"normal", "dry", "wet"});
+    accept_one_of(app.add_option("--format", o->format, "png (default) or raw (360000 bytes, no header)"),
+                  {"png", "raw"});
+    accept(app.add_option_function<std::string>(
+                  "-o,--output", [o](const std::string& dir) { o->output_dir = dir; },
+                  "where to write (made if missing)")
+               ->type_name("DIR")
+               ->required(),
+           "a folder", [](const std::string& dir) { return !dir.empty(); });
+    return [o] { return write_impressions(*o); };
 }
 
 }  // namespace tavolaf

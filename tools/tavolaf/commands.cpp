@@ -1,0 +1,27 @@
+#include "commands.h"
+
+#include <cstring>
+
+namespace tavolaf {
+
+namespace {
+
+const Command kCommands[] = {
+    {"extract", "extract fingerprint templates from image files", define_extract},
+    {"match", "compare template files with the station's matcher", define_match},
+    {"nfiq", "grade images with NFIQ 1.0; dump its maps and minutiae", define_nfiq},
+    {"synth", "write impressions of virtual fingers to image files", define_synth},
+    {"eval", "judge the extractor and matcher over many images: error rates, quality", define_eval},
+};
+
+}  // namespace
+
+std::span<const Command> all_commands() { return kCommands; }
+
+const Command* find_command(const char* name) {
+    for (const Command& c : kCommands)
+        if (std::strcmp(c.name, name) == 0) return &c;
+    return nullptr;
+}
+
+}  // namespace tavolaf
