@@ -44,7 +44,11 @@ constexpr int kAnalysisPad = 4;
 
 // One line of n samples (stride 1) into y: low band first unless inverted.
 void analyse_row(const float* x, int n, bool inverted, float* y, float* ext) {
-    for (int j = -kAnalysisPad; j < n + kAnalysisPad; ++j) ext[j + kAnalysisPad] = x[reflect_whole(j, n)];
+    for (int j = 0; j < n; ++j) ext[j + kAnalysisPad] = x[j];
+    for (int j = 1; j <= kAnalysisPad; ++j) {
+        ext[kAnalysisPad - j] = x[reflect_whole(-j, n)];
+        ext[kAnalysisPad + n - 1 + j] = x[reflect_whole(n - 1 + j, n)];
+    }
     const int n_low = (n + 1) / 2;
     const int n_high = n / 2;
     float* low = inverted ? y + n_high : y;
@@ -115,29 +119,45 @@ constexpr int kPadRight = 3;
 
 // One line of n samples (stride 1), bands placed as the analysis left them, into y.
 void synthesise_row(const float* x, int n, bool inverted, const SynthesisFilters& f, float* y,
-                    float* ext_low, float* ext_high) {
+                    float* ext_low, float* ext_high, float* tmp) {
     const int n_low = (n + 1) / 2;
     const int n_high = n / 2;
     const bool odd = (n & 1) != 0;
     const float* low = inverted ? x + n_high : x;
     const float* high = inverted ? x : x + n_low;
-    for (int j = -kLowPadLeft; j < n_low + kPadRight; ++j)
+    for (int j = 0; j < n_low; ++j) ext_low[j + kLowPadLeft] = low[j];
+    for (int j = 0; j < n_high; ++j) ext_high[j + kHighPadLeft] = high[j];
+    for (int j = -kLowPadLeft; j < 0; ++j) ext_low[j + kLowPadLeft] = low[extend_low(j, n_low, odd)];
+    for (int j = n_low; j < n_low + kPadRight; ++j)
         ext_low[j + kLowPadLeft] = low[extend_low(j, n_low, odd)];
-    for (int j = -kHighPadLeft; j < n_high + kPadRight; ++j)
+    for (int j = -kHighPadLeft; j < 0; ++j) ext_high[j + kHighPadLeft] = high[extend_high(j, n_high, odd)];
+    for (int j = n_high; j < n_high + kPadRight; ++j)
         ext_high[j + kHighPadLeft] = high[extend_high(j, n_high, odd)];
+    // Even and odd outputs in separate loops (each runs across consecutive band samples, so
+    // the compiler can vectorise it), then interleaved.
     const auto& g0 = f.g0;
     const auto& g1 = f.g1;
-    for (int p = 0; 2 * p < n; ++p) {
+    const int n_even = (n + 1) / 2;
+    const int n_odd = n / 2;
+    float* even = tmp;
+    float* odd_out = tmp + n_even;
+    for (int p = 0; p < n_even; ++p) {
         const float* l = ext_low + p;   // l[k] = L~[p - 1 + k]
         const float* h = ext_high + p;  // h[k] = H~[p - 2 + k]
-        y[2 * p] = g0[1] * l[0] + g0[3] * l[1] + g0[5] * l[2] + g1[1] * h[0] + g1[3] * h[1] +
-                   g1[5] * h[2] + g1[7] * h[3];
-        if (2 * p + 1 < n) {
-            y[2 * p + 1] = g0[0] * l[0] + g0[2] * l[1] + g0[4] * l[2] + g0[6] * l[3] +
-                           g1[0] * h[0] + g1[2] * h[1] + g1[4] * h[2] + g1[6] * h[3] +
-                           g1[8] * h[4];
-        }
+        even[p] = g0[1] * l[0] + g0[3] * l[1] + g0[5] * l[2] + g1[1] * h[0] + g1[3] * h[1] +
+                  g1[5] * h[2] + g1[7] * h[3];
     }
+    for (int p = 0; p < n_odd; ++p) {
+        const float* l = ext_low + p;
+        const float* h = ext_high + p;
+        odd_out[p] = g0[0] * l[0] + g0[2] * l[1] + g0[4] * l[2] + g0[6] * l[3] + g1[0] * h[0] +
+                     g1[2] * h[1] + g1[4] * h[2] + g1[6] * h[3] + g1[8] * h[4];
+    }
+    for (int p = 0; p < n_odd; ++p) {
+        y[2 * p] = even[p];
+        y[2 * p + 1] = odd_out[p];
+    }
+    if (n_even > n_odd) y[n - 1] = even[n_even - 1];
 }
 
 void synthesise_columns(const float* src, int src_stride, int n, int lanes, bool inverted,
@@ -218,9 +238,11 @@ void synthesise(std::vector<float>& image, int width, const Geometry& g, const S
     const Rect& whole = g.nodes[0].rect;
     const std::size_t line = static_cast<std::size_t>(whole.w > whole.h ? whole.w : whole.h);
     const std::size_t area = static_cast<std::size_t>(whole.w) * whole.h;
-    scratch.resize(area + 2 * (line + kPadRight + kHighPadLeft + 1));
+    const std::size_t ext = line + kPadRight + kHighPadLeft + 1;
+    scratch.resize(area + 2 * ext + line);
     float* ext_low = scratch.data() + area;
-    float* ext_high = ext_low + line + kPadRight + kHighPadLeft + 1;
+    float* ext_high = ext_low + ext;
+    float* tmp = ext_high + ext;
     for (int i = kNodeCount - 1; i >= 0; --i) {
         const Node& node = g.nodes[i];
         const Rect& r = node.rect;
@@ -228,7 +250,7 @@ void synthesise(std::vector<float>& image, int width, const Geometry& g, const S
         synthesise_columns(base, width, r.h, r.w, node.inv_y, f, scratch.data(), r.w);
         for (int row = 0; row < r.h; ++row)
             synthesise_row(scratch.data() + static_cast<std::size_t>(row) * r.w, r.w, node.inv_x, f,
-                           base + static_cast<std::size_t>(row) * width, ext_low, ext_high);
+                           base + static_cast<std::size_t>(row) * width, ext_low, ext_high, tmp);
     }
 }
 
