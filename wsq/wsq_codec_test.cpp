@@ -2,12 +2,15 @@
 // images, and the decoder's answers to rearranged, truncated and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,7 @@ std::vector<std::uint8_t> ridges(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double r = std::hypot(x - w * 0.45, y - h * 0.55);
-            const double v = 127.5 + 90.0 * std::sin(2.0 * M_PI * r / (7.0 + r / 60.0)) + 0.1 * (x - w / 2);
+            const double v = 127.5 + 90.0 * std::sin(2.0 * std::numbers::pi * r / (7.0 + r / 60.0)) + 0.1 * (x - w / 2);
             p[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
         }
     return p;
