@@ -287,6 +287,10 @@ TEST_F(WsqDecode, DamagedFilesGiveErrorsNamingTheFault) {
     for (int i = 0; i < 16; ++i) oversubscribed[dht0.begin + 5 + i] = 0;
     oversubscribed[dht0.begin + 5] = 3;
     oversubscribed[dht0.begin + 5 + 15] = static_cast<std::uint8_t>(total - 3);
+    // A second quantisation table between blocks that codes no subband at all.
+    std::vector<std::uint8_t> empty_dqt(file_.begin() + dqt.begin, file_.begin() + dqt.end);
+    std::fill(empty_dqt.begin() + 7, empty_dqt.end(), 0);
+    const std::vector<std::uint8_t> redefined = inserted(nth(seg_, 0xFFA3, 1).begin, empty_dqt);
     std::vector<std::uint8_t> extra_block = file_;
     extra_block.insert(extra_block.begin() + sob2.end, file_.begin() + sob2.begin, file_.begin() + sob2.end);
     const struct {
@@ -313,6 +317,7 @@ TEST_F(WsqDecode, DamagedFilesGiveErrorsNamingTheFault) {
         {"undefined table", patched(sob0.begin + 4, {0x05}), wsq::kMalformed, "table 5"},
         {"block 3 missing", without(sob2), wsq::kTruncated, "coefficients"},
         {"one block too many", extra_block, wsq::kMalformed, "more coefficients"},
+        {"quantisation redefined", redefined, wsq::kMalformed, "redefined between blocks"},
         {"no quantisation table", without(dqt), wsq::kMalformed, "no quantisation table"},
         {"no transform table", without(dtt), wsq::kMalformed, "no transform table"},
         {"no frame header", without(sof), wsq::kMalformed, "block header before the frame header"},
