@@ -88,6 +88,10 @@ WriteResult write_all(const std::string& path, const std::uint8_t* bytes, std::s
     if (WriteResult followed = follow_links(path, target); !followed) return followed;
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
+    // The rename needs only the folder's permission; a file that may not be written is refused
+    // as writing it in place would refuse it.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return failure(errno);
 
     std::string temp;
     const int fd = create_temp(target, exists ? S_IRUSR | S_IWUSR : 0666, temp);

@@ -174,6 +174,23 @@ TEST_F(ImageFiles, ExistingFileKeepsItsMode) {
         EXPECT_EQ(read_file(path), image_);
         fs::remove(path);
     }
+
+    // A read-only file is refused as a write in place would refuse it, and stays as it was;
+    // root may write it, and then it stays read-only.
+    const fs::path path = dir_ / "read_only.raw";
+    ASSERT_TRUE(WriteRaw(path.string(), image_.data(), 10, 10));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const WriteResult written = WriteRaw(path.string(), image_.data(), 600, 600);
+    EXPECT_EQ(mode_of(path), 0444u);
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(written.ok);
+        EXPECT_EQ(read_file(path), image_);
+    } else {
+        EXPECT_FALSE(written.ok);
+        EXPECT_EQ(written.reason, "Permission denied");
+        EXPECT_EQ(fs::file_size(path), 100u);
+    }
+    EXPECT_EQ(entries(dir_), 1u);
 }
 
 TEST_F(ImageFiles, SavingOntoALinkWritesItsTarget) {
