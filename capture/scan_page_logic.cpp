@@ -25,6 +25,7 @@ ScanPageLogic::~ScanPageLogic() {
     // The library must not be unloaded under a thread that is still inside Capture: abandon
     // the capture, wait for the worker (a few seconds at most), and only then let the library go.
     grabRequest_.store(kStopRequested);
+    route_.remove();  // frames from now on are answered "abandon" and reach nothing here
     if (!captureReturn_.waitFor(kCaptureReturnGrace)) end_process_leaving_library();
     waitForWorker();
     if (captureIdle_.load() == 0) guard_.release();

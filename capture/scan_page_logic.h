@@ -115,7 +115,7 @@ private:
 
     std::thread worker_;
     CaptureReturn captureReturn_;
-    // Last, so that it goes first: no late call from the library reaches a page being torn down.
+    // Removed first thing when the page closes; last here, so that it goes first anyway.
     scanner::CaptureCallbackRoute route_{this, &ScanPageLogic::onFrame};
 };
 

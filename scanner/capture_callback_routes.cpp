@@ -45,7 +45,11 @@ CaptureCallbackRoute::CaptureCallbackRoute(void* context, CaptureProgressCallbac
     r.routes.push_back({context, handler});
 }
 
-CaptureCallbackRoute::~CaptureCallbackRoute() {
+CaptureCallbackRoute::~CaptureCallbackRoute() { remove(); }
+
+void CaptureCallbackRoute::remove() {
+    if (!routed_) return;
+    routed_ = false;
     Routes& r = routes();
     std::lock_guard lock(r.mutex);
     r.routes.erase(std::remove_if(r.routes.begin(), r.routes.end(),

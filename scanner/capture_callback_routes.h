@@ -22,8 +22,12 @@ public:
     CaptureCallbackRoute(const CaptureCallbackRoute&) = delete;
     CaptureCallbackRoute& operator=(const CaptureCallbackRoute&) = delete;
 
+    // Removes the route now (a page closing no longer wants frames); safe to repeat.
+    void remove();
+
 private:
     void* context_;
+    bool routed_ = true;
 };
 
 }  // namespace scanner

@@ -56,8 +56,13 @@ TEST(CaptureCallbackRoutes, EachContextReachesItsOwnPageAndAGoneOneIsAbandoned) 
     EXPECT_EQ(route_capture_callback(nullptr, &info), kAnswerAbandon);
     EXPECT_EQ(route_capture_callback(&scan, nullptr), kAnswerAbandon);
     EXPECT_EQ(scan.frames, 2);
+    // A closing page removes its route before it goes; the object's end then changes nothing.
+    scan_route->remove();
+    scan_route->remove();
+    EXPECT_EQ(route_capture_callback(&scan, &info), kAnswerAbandon);
     scan_route.reset();
     EXPECT_EQ(route_capture_callback(&scan, &info), kAnswerAbandon);
+    EXPECT_EQ(scan.frames, 2);
 }
 
 TEST(CaptureCallbackRoutes, RemovalWaitsForTheCallInProgress) {

@@ -35,6 +35,7 @@ VerifyPageLogic::~VerifyPageLogic() {
     closing_.store(true);
     waitForVerify();
     grabRequest_.store(kStopRequested);
+    route_.remove();  // frames from now on are answered "abandon" and reach nothing here
     if (!captureReturn_.waitFor(capture::kCaptureReturnGrace))
         capture::end_process_leaving_library();
     waitForWorker();

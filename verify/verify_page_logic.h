@@ -110,7 +110,7 @@ private:
     std::atomic<bool> closing_{false};
     std::thread verifyWorker_;
     capture::CaptureReturn captureReturn_;
-    // Last, so that it goes first: no late call from the library reaches a page being torn down.
+    // Removed first thing when the page closes; last here, so that it goes first anyway.
     scanner::CaptureCallbackRoute route_{this, &VerifyPageLogic::onFrame};
 };
 
