@@ -23,8 +23,10 @@ ScanPageLogic::ScanPageLogic(images::FingerImageStore& store, ScanPageView& view
 
 ScanPageLogic::~ScanPageLogic() {
     // The library must not be unloaded under a thread that is still inside Capture: abandon
-    // the capture, wait for the worker, and only then let the library go.
+    // the capture, wait for the worker (a few seconds at most), and only then let the library go.
     grabRequest_.store(kStopRequested);
+    route_.remove();  // frames from now on are answered "abandon" and reach nothing here
+    if (!captureReturn_.waitFor(kCaptureReturnGrace)) end_process_leaving_library();
     waitForWorker();
     if (captureIdle_.load() == 0) guard_.release();
     library_->Unload();
@@ -167,17 +169,19 @@ void ScanPageLogic::preview() {
     const int timeout = runManual_ ? scanner::kManualTimeoutMs : timeoutMs_;
     counters_.goodFrameCount = 0;
     if (hasVirtualFinger()) setVirtualFinger(selection_.firstSelected(), virtualCondition_);
+    captureReturn_.expect();
     worker_ = std::thread(&ScanPageLogic::runCapture, this, runMode_, runManual_, timeout);
 }
 
 void ScanPageLogic::runCapture(CaptureMode mode, bool manual, int timeout_ms) {
     ISensor* sensor = library_->sensor();
     sensor->SetOption(scanner::kOptionRolled, mode == Roll ? 1 : 0);
-    sensor->SetCallback(scanner::kCallbackKind, &ScanPageLogic::onFrame, this);
+    sensor->SetCallback(scanner::kCallbackKind, &scanner::route_capture_callback, this);
     const int result = sensor->Capture(captureImage_.get(), timeout_ms, previewWindow_,
                                        scanner::kCaptureModeArgument);
     sensor->SetCallback(scanner::kCallbackKind, nullptr, nullptr);
     post_([this, result, mode, manual] { finishCapture(result, mode, manual); });
+    captureReturn_.returned();
 }
 
 int ScanPageLogic::onFrame(void* context, const scanner::CaptureProgress* info) {

@@ -10,10 +10,12 @@
 
 #include "capture/capture_decisions.h"
 #include "capture/capture_guard.h"
+#include "capture/capture_return.h"
 #include "capture/finger_selection.h"
 #include "capture/scan_page_view.h"
 #include "capture/sensor_provider.h"
 #include "images/finger_image_store.h"
+#include "scanner/capture_callback_routes.h"
 #include "scanner/device_identity.h"
 
 namespace capture {
@@ -112,6 +114,9 @@ private:
     bool runManual_ = false;
 
     std::thread worker_;
+    CaptureReturn captureReturn_;
+    // Removed first thing when the page closes; last here, so that it goes first anyway.
+    scanner::CaptureCallbackRoute route_{this, &ScanPageLogic::onFrame};
 };
 
 }  // namespace capture

@@ -2,6 +2,9 @@
 // scripted sensor. The scan page loads and unloads it; nothing else does.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "scanner/sensor_library.h"
 
 namespace capture {
@@ -17,6 +20,9 @@ public:
 
 class LibrarySensorProvider final : public SensorProvider {
 public:
+    // file_name: a bare library file name; tests load their own libraries through it.
+    explicit LibrarySensorProvider(std::string file_name = scanner::kSensorLibraryFile)
+        : library_(std::move(file_name)) {}
     int Load() override { return library_.Load(); }
     void Unload() override { library_.Unload(); }
     scanner::ISensor* sensor() const override { return library_.sensor(); }

@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace images {
 
@@ -31,32 +35,93 @@ WriteResult failure(int error) {
     return {false, std::strerror(error)};
 }
 
-// Writes to "<path>.XXXXXX" beside the target, then renames: the rename is atomic, so the
-// chosen name holds either the old file or the whole new one.
+constexpr int kMaxLinkHops = 40;  // as the kernel allows when it follows links itself
+constexpr int kTempNameTries = 100;
+
+// The file a save really writes. A symbolic link is followed to the file it names, as a plain
+// open would, so that the link stays a link and its target gets the new contents; a link to a
+// file that does not exist yet creates that file.
+WriteResult follow_links(const std::string& path, std::string& target) {
+    namespace fs = std::filesystem;
+    fs::path at = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(at, error))) {
+            target = at.string();
+            return {true, {}};
+        }
+        const fs::path link = fs::read_symlink(at, error);
+        if (error) return failure(error.value());
+        at = link.is_absolute() ? link : at.parent_path() / link;
+    }
+    return failure(ELOOP);
+}
+
+// A fresh temporary file "<target>.XXXXXX" beside the target, so that the rename stays on one
+// file system. Unlike mkstemp it takes the mode to create with: the umask then applies to it
+// exactly as it would to a plain create.
+int create_temp(const std::string& target, mode_t mode, std::string& temp) {
+    static std::atomic<unsigned> counter{0};
+    const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+        // Not secret, only unlikely to clash: O_EXCL refuses a name that exists.
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::uint64_t seed = static_cast<std::uint64_t>(now) ^
+                             (static_cast<std::uint64_t>(::getpid()) << 20) ^
+                             (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+        temp = target + ".";
+        for (int i = 0; i < 6; ++i, seed /= 36) temp += digits[seed % 36];
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes a temporary file beside the target, then renames it over the target: the rename is
+// atomic, so the chosen name holds either the old file or the whole new one. The saved file has
+// the rights a plain write would leave: a new file the mode the umask gives, an existing one
+// its own mode (and, where the process may set them, its owner and group), since a fingerprint
+// image saved privately must not become readable by everyone.
 WriteResult write_all(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    std::string target;
+    if (WriteResult followed = follow_links(path, target); !followed) return followed;
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // The rename needs only the folder's permission; a file that may not be written is refused
+    // as writing it in place would refuse it.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return failure(errno);
+
+    std::string temp;
+    const int fd = create_temp(target, exists ? S_IRUSR | S_IWUSR : 0666, temp);
     if (fd < 0) return failure(errno);
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return failure(error);
+    };
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return failure(error);
-        }
+        if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
         done += static_cast<std::size_t>(n);
     }
-    // mkstemp creates the file for its owner only; a saved image is an ordinary readable file.
-    ::fchmod(fd, 0644);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (exists) {
+        // Owner first: changing it may clear set-id bits that the mode then restores.
+        // A file the process may not give away stays the saver's; its mode is still kept.
+        const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+        (void)owned;
+        if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
+    }
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
         return failure(error);
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
         return failure(error);

@@ -1,8 +1,11 @@
 #include "images/image_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,6 +77,11 @@ TEST_F(ImageFiles, RawIsTheBytesAsInMemory) {
     EXPECT_EQ(read_file(path), image_);
 }
 
+std::size_t entries(const fs::path& dir) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
 TEST_F(ImageFiles, WriteFailureIsReportedAndLeavesTheOldFile) {
     const WriteResult missing =
         WriteBmp24((dir_ / "missing" / "print.bmp").string(), image_.data(), 600, 600);
@@ -81,17 +89,152 @@ TEST_F(ImageFiles, WriteFailureIsReportedAndLeavesTheOldFile) {
     EXPECT_EQ(missing.reason, "No such file or directory");
     EXPECT_FALSE(WriteRaw((dir_ / "missing" / "print.raw").string(), image_.data(), 600, 600));
 
-    // A folder that cannot take the new file keeps the old one whole, with no stray temporary.
+    // A write that fails half-way keeps the old file whole, with no stray temporary. The file
+    // size limit fails it for root as well, where a read-only folder would not.
     const fs::path path = dir_ / "old.raw";
     ASSERT_TRUE(WriteRaw(path.string(), image_.data(), 10, 10));
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{4096, limit.rlim_max};
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const WriteResult too_large = WriteRaw(path.string(), image_.data(), 600, 600);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(too_large.ok);
+    EXPECT_EQ(too_large.reason, "File too large");
+    EXPECT_EQ(read_file(path), std::vector<std::uint8_t>(image_.begin(), image_.begin() + 100));
+    EXPECT_EQ(entries(dir_), 1u);
+
+    // A folder under the chosen name stays a folder.
+    fs::create_directory(dir_ / "folder.bmp");
+    const WriteResult folder = WriteBmp24((dir_ / "folder.bmp").string(), image_.data(), 600, 600);
+    EXPECT_FALSE(folder.ok);
+    EXPECT_EQ(folder.reason, "Is a directory");
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder.bmp"));
+    EXPECT_EQ(entries(dir_), 2u);
+
+    // A folder that cannot take the new file refuses it (root writes there anyway).
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     const WriteResult denied = WriteRaw(path.string(), image_.data(), 600, 600);
     fs::permissions(dir_, fs::perms::owner_all);
-    if (::geteuid() != 0) {  // root writes anyway
+    if (::geteuid() != 0) {
         EXPECT_FALSE(denied.ok);
         EXPECT_EQ(fs::file_size(path), 100u);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(entries(dir_), 2u);
+}
+
+// The umask of one case, put back afterwards.
+class Umask {
+  public:
+    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    ~Umask() { ::umask(previous_); }
+
+  private:
+    mode_t previous_;
+};
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+TEST_F(ImageFiles, NewFileGetsTheModeTheUmaskGives) {
+    struct Case {
+        mode_t umask;
+        mode_t mode;
+    };
+    const Case cases[] = {{077, 0600}, {022, 0644}, {002, 0664}, {027, 0640}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.umask);
+        const fs::path bmp = dir_ / "new.bmp", raw = dir_ / "new.raw";
+        {
+            const Umask mask(c.umask);
+            ASSERT_TRUE(WriteBmp24(bmp.string(), image_.data(), 600, 600));
+            ASSERT_TRUE(WriteRaw(raw.string(), image_.data(), 600, 600));
+        }
+        EXPECT_EQ(mode_of(bmp), c.mode);
+        EXPECT_EQ(mode_of(raw), c.mode);
+        fs::remove(bmp);
+        fs::remove(raw);
+    }
+}
+
+TEST_F(ImageFiles, ExistingFileKeepsItsMode) {
+    const Umask mask(022);  // would give 0644 to a new file
+    for (const mode_t mode : {0600, 0640, 0604, 0660}) {
+        SCOPED_TRACE(mode);
+        const fs::path path = dir_ / "kept.raw";
+        ASSERT_TRUE(WriteRaw(path.string(), image_.data(), 10, 10));
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_TRUE(WriteRaw(path.string(), image_.data(), 600, 600));
+        EXPECT_EQ(mode_of(path), mode);
+        EXPECT_EQ(read_file(path), image_);
+        fs::remove(path);
+    }
+
+    // A read-only file is refused as a write in place would refuse it, and stays as it was;
+    // root may write it, and then it stays read-only.
+    const fs::path path = dir_ / "read_only.raw";
+    ASSERT_TRUE(WriteRaw(path.string(), image_.data(), 10, 10));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const WriteResult written = WriteRaw(path.string(), image_.data(), 600, 600);
+    EXPECT_EQ(mode_of(path), 0444u);
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(written.ok);
+        EXPECT_EQ(read_file(path), image_);
+    } else {
+        EXPECT_FALSE(written.ok);
+        EXPECT_EQ(written.reason, "Permission denied");
+        EXPECT_EQ(fs::file_size(path), 100u);
+    }
+    EXPECT_EQ(entries(dir_), 1u);
+}
+
+TEST_F(ImageFiles, SavingOntoALinkWritesItsTarget) {
+    // The link and its target in different folders: the temporary belongs beside the target.
+    const fs::path links = dir_ / "links", files = dir_ / "files";
+    fs::create_directories(links);
+    fs::create_directories(files);
+    const fs::path target = files / "print.raw";
+    ASSERT_TRUE(WriteRaw(target.string(), image_.data(), 10, 10));
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    fs::create_symlink(target, links / "absolute.raw");
+    fs::create_symlink("../files/print.raw", links / "relative.raw");
+    fs::create_symlink("relative.raw", links / "chained.raw");
+
+    for (const char* name : {"absolute.raw", "relative.raw", "chained.raw"}) {
+        SCOPED_TRACE(name);
+        image_[0] = static_cast<std::uint8_t>(image_[0] + 1);
+        const Umask mask(022);
+        ASSERT_TRUE(WriteRaw((links / name).string(), image_.data(), 600, 600));
+        EXPECT_TRUE(fs::is_symlink(links / name));
+        EXPECT_EQ(read_file(target), image_);
+        EXPECT_EQ(mode_of(target), 0600u);
+        EXPECT_EQ(entries(links), 3u);
+        EXPECT_EQ(entries(files), 1u);
+    }
+
+    // A link to a file not there yet creates the file, with the mode a new file gets.
+    fs::create_symlink("../files/fresh.bmp", links / "dangling.bmp");
+    {
+        const Umask mask(077);
+        ASSERT_TRUE(WriteBmp24((links / "dangling.bmp").string(), image_.data(), 600, 600));
+    }
+    EXPECT_TRUE(fs::is_symlink(links / "dangling.bmp"));
+    EXPECT_EQ(fs::file_size(files / "fresh.bmp"), 54u + 600u * 1800u);
+    EXPECT_EQ(mode_of(files / "fresh.bmp"), 0600u);
+
+    // A loop of links is refused, and nothing is written.
+    fs::create_symlink("loop_b.raw", links / "loop_a.raw");
+    fs::create_symlink("loop_a.raw", links / "loop_b.raw");
+    const WriteResult loop = WriteRaw((links / "loop_a.raw").string(), image_.data(), 600, 600);
+    EXPECT_FALSE(loop.ok);
+    EXPECT_EQ(loop.reason, "Too many levels of symbolic links");
+    EXPECT_EQ(entries(links), 6u);
+    EXPECT_EQ(entries(files), 2u);
 }
 
 TEST(SaveTarget, ExtensionAloneDecidesFormatAndName) {

@@ -30,9 +30,11 @@ static_assert(sizeof(CaptureProgress) == 16);
 // The answer is a CallbackAnswer: 0 continue, 54 stop and deliver, 100 start rolling, 101 abandon.
 using CaptureProgressCallback = int (*)(void* context, const CaptureProgress* info);
 
-// What QueryInfo writes; the station does not read it, it only needs room for it.
+// What QueryInfo writes. The station does not read it, and the library does not say how large
+// it is: so it gets a generous, zeroed record, as a careful caller of a closed library gives.
+inline constexpr std::size_t kSensorInfoBytes = 4096;
 struct SensorInfo {
-    std::uint8_t bytes[256];
+    std::uint8_t bytes[kSensorInfoBytes];
 };
 
 // The library's object. Only the operations the station calls have names; the other positions

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -122,11 +124,40 @@ TEST(SensorLibraryLoad, RepeatedLoadAndUnloadKeepOneObject) {
     EXPECT_EQ(resident.calls(), "Create;Destroy;Create;Destroy;");
 }
 
+// The loader reads LD_LIBRARY_PATH once, when a process starts; so each case runs in a fresh
+// process of this test (the "threadsafe" death-test style re-executes the binary) that
+// inherits the search path the case sets, whatever the environment the test was started in.
+void expect_loaded_in_fresh_process(const char* search_path, const char* file, bool found) {
+    const char* previous = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = previous != nullptr ? previous : "";
+    if (search_path != nullptr) {
+        ::setenv("LD_LIBRARY_PATH", search_path, 1);
+    } else {
+        ::unsetenv("LD_LIBRARY_PATH");
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SensorLibrary library(file);
+            const bool loaded = library.Load() == kLoaded && library.loaded_path() == file;
+            std::fputs(loaded ? "loaded" : "not loaded", stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), found ? "^loaded$" : "^not loaded$");
+    if (previous != nullptr) {
+        ::setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+    } else {
+        ::unsetenv("LD_LIBRARY_PATH");
+    }
+}
+
 TEST(SensorLibraryLoad, LoaderSearchPathIsTheFallback) {
-    // Not in the station's folder; the test runs with LD_LIBRARY_PATH naming its folder.
-    SensorLibrary library(library_file("tvf_c_sensor_elsewhere"));
-    ASSERT_EQ(library.Load(), kLoaded);
-    EXPECT_EQ(library.loaded_path(), library_file("tvf_c_sensor_elsewhere"));
+    // Not in the station's folder: found only when LD_LIBRARY_PATH names its folder.
+    const std::string file = library_file("tvf_c_sensor_elsewhere");
+    const std::string elsewhere = std::string(TVF_LIBRARY_DIR) + "/elsewhere";
+    expect_loaded_in_fresh_process(elsewhere.c_str(), file.c_str(), true);
+    expect_loaded_in_fresh_process(nullptr, file.c_str(), false);
+    expect_loaded_in_fresh_process(TVF_LIBRARY_DIR, file.c_str(), false);
 }
 
 TEST(SensorLibraryLoad, CurrentDirectoryIsNeverSearched) {

@@ -35,6 +35,9 @@ VerifyPageLogic::~VerifyPageLogic() {
     closing_.store(true);
     waitForVerify();
     grabRequest_.store(kStopRequested);
+    route_.remove();  // frames from now on are answered "abandon" and reach nothing here
+    if (!captureReturn_.waitFor(capture::kCaptureReturnGrace))
+        capture::end_process_leaving_library();
     waitForWorker();
     if (captureIdle_.load() == 0) guard_.release();
 }
@@ -76,16 +79,18 @@ void VerifyPageLogic::preview() {
     view_.setResult(kTextPreviewCapturing);
     view_.setCaptureControlsEnabled(false);
     runKind_ = captureKind_;
+    captureReturn_.expect();
     worker_ = std::thread(&VerifyPageLogic::runCapture, this, sensor, runKind_);
 }
 
 void VerifyPageLogic::runCapture(scanner::ISensor* sensor, CaptureKind kind) {
     sensor->SetOption(scanner::kOptionRolled, kind == RollCapture ? 1 : 0);
-    sensor->SetCallback(scanner::kCallbackKind, &VerifyPageLogic::onFrame, this);
+    sensor->SetCallback(scanner::kCallbackKind, &scanner::route_capture_callback, this);
     const int result = sensor->Capture(store_.verifyCaptureImage(), scanner::kManualTimeoutMs,
                                        previewWindow_, scanner::kCaptureModeArgument);
     sensor->SetCallback(scanner::kCallbackKind, nullptr, nullptr);
     post_([this, result] { finishCapture(result); });
+    captureReturn_.returned();
 }
 
 int VerifyPageLogic::onFrame(void* context, const scanner::CaptureProgress* info) {

@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "capture/capture_guard.h"
+#include "capture/capture_return.h"
 #include "capture/scan_page_view.h"
 #include "capture/shared_scanner.h"
 #include "images/finger_image_store.h"
+#include "scanner/capture_callback_routes.h"
 #include "scanner/sensor_library.h"
 #include "verify/verification_search.h"
 #include "verify/verify_texts.h"
@@ -107,6 +109,9 @@ private:
     bool verifying_ = false;
     std::atomic<bool> closing_{false};
     std::thread verifyWorker_;
+    capture::CaptureReturn captureReturn_;
+    // Removed first thing when the page closes; last here, so that it goes first anyway.
+    scanner::CaptureCallbackRoute route_{this, &VerifyPageLogic::onFrame};
 };
 
 }  // namespace verify

@@ -1,6 +1,6 @@
 /* A C program that uses the matcher the way another project would: the public header compiled
- * as C, linked to libziz.so, all six functions called. Exits 0 when every answer is one the
- * header promises, 1 otherwise. */
+ * as C, linked to libziz.so, all six functions called. Exits 0 when every answer is the one the
+ * rules give for these records, 1 otherwise. */
 #include <stdio.h>
 #include <string.h>
 
@@ -11,11 +11,6 @@ static int failures = 0;
 static void check(int ok, const char* what, long value) {
     printf("%-46s %6ld  %s\n", what, value, ok ? "ok" : "UNEXPECTED");
     if (!ok) ++failures;
-}
-
-static int is_compare_code(int32_t rc) {
-    return rc == ZIZ_OK || rc == ZIZ_INIT_FAILED || rc == ZIZ_COMPACT_B || rc == ZIZ_BAD_A ||
-           rc == ZIZ_FEW_B || rc == ZIZ_NO_MATCH || rc == ZIZ_MANY_B;
 }
 
 /* A standard record with count minutiae on a spiral, in descending x, centre (300, 300). */
@@ -54,34 +49,50 @@ int main(void) {
     check(ZIZ_GetMinVersion(a) == 256, "ZIZ_GetMinVersion(flags 1)", ZIZ_GetMinVersion(a));
     check(ZIZ_GetMinVersion(NULL) == 0, "ZIZ_GetMinVersion(NULL)", ZIZ_GetMinVersion(NULL));
 
+    /* A template against itself: every minutia pairs with itself, and the score passes even
+     * the highest level's threshold (3197). */
     rc = ZIZ_CompareTwo(a, a, &score, &paired);
-    check(is_compare_code(rc), "ZIZ_CompareTwo(a, a)", rc);
-    check(rc == ZIZ_OK ? score > 0 && paired > 0 : score == 0 && paired == 0, "  score", score);
+    check(rc == ZIZ_OK, "ZIZ_CompareTwo(a, a)", rc);
+    check(score > 3197, "  score", score);
+    check(paired == 40, "  paired", paired);
     rc = ZIZ_CompareTwo(few, a, &score, &paired);
     check(rc == ZIZ_BAD_A && score == 0 && paired == 0, "ZIZ_CompareTwo(7 minutiae, a)", rc);
+    score = paired = -1;
     rc = ZIZ_CompareTwo(a, few, &score, &paired);
-    check(rc == ZIZ_FEW_B, "ZIZ_CompareTwo(a, 7 minutiae)", rc);
+    check(rc == ZIZ_FEW_B && score == 0 && paired == 0, "ZIZ_CompareTwo(a, 7 minutiae)", rc);
     rc = ZIZ_CompareTwo(NULL, a, &score, &paired);
     check(rc == ZIZ_BAD_A, "ZIZ_CompareTwo(NULL, a)", rc);
     rc = ZIZ_CompareTwo(a, NULL, NULL, NULL);
     check(rc == ZIZ_FEW_B, "ZIZ_CompareTwo(a, NULL)", rc);
 
-    rc = ZIZ_VerifyOne2One(a, a, 5);
-    check(rc == ZIZ_OK || rc == ZIZ_NO_MATCH_AT_LEVEL, "ZIZ_VerifyOne2One(a, a, 5)", rc);
+    rc = ZIZ_VerifyOne2One(a, a, 0);
+    check(rc == ZIZ_OK, "ZIZ_VerifyOne2One(a, a, 0)", rc);
+    rc = ZIZ_VerifyOne2One(a, a, 9);
+    check(rc == ZIZ_OK, "ZIZ_VerifyOne2One(a, a, 9)", rc);
+    rc = ZIZ_VerifyOne2One(a, few, 0);
+    check(rc == ZIZ_NO_MATCH_AT_LEVEL, "ZIZ_VerifyOne2One(a, 7 minutiae, 0)", rc);
     rc = ZIZ_VerifyOne2One(a, a, 10);
     check(rc == ZIZ_BAD_LEVEL, "ZIZ_VerifyOne2One(a, a, 10)", rc);
+    rc = ZIZ_VerifyOne2One(a, a, -1);
+    check(rc == ZIZ_BAD_LEVEL, "ZIZ_VerifyOne2One(a, a, -1)", rc);
     rc = ZIZ_VerifyOne2One(a, NULL, 5);
     check(rc == ZIZ_NO_MATCH_AT_LEVEL, "ZIZ_VerifyOne2One(a, NULL, 5)", rc);
 
+    /* The first enrolled template cannot be compared; the second is the probe itself. */
     rc = ZIZ_Verify(few, a, a, 5);
-    check(rc == ZIZ_OK || rc == ZIZ_NO_MATCH, "ZIZ_Verify(7 minutiae, a, a, 5)", rc);
+    check(rc == ZIZ_OK, "ZIZ_Verify(7 minutiae, a, a, 5)", rc);
+    rc = ZIZ_Verify(few, few, a, 0);
+    check(rc == ZIZ_NO_MATCH, "ZIZ_Verify(7 minutiae, 7 minutiae, a, 0)", rc);
     rc = ZIZ_Verify(a, a, a, -1);
     check(rc == ZIZ_BAD_LEVEL, "ZIZ_Verify(a, a, a, -1)", rc);
     rc = ZIZ_Verify(a, a, NULL, 5);
     check(rc == ZIZ_NO_MATCH, "ZIZ_Verify(a, a, NULL, 5)", rc);
 
+    /* Every pair coincides in absolute position: the sum is about 1000, above 650. */
     rc = ZIZ_FakeTest(a, a);
-    check(rc == ZIZ_OK || rc == ZIZ_FAKE_SUSPECTED, "ZIZ_FakeTest(a, a)", rc);
+    check(rc == ZIZ_FAKE_SUSPECTED, "ZIZ_FakeTest(a, a)", rc);
+    rc = ZIZ_FakeTest(a, few);
+    check(rc == ZIZ_OK, "ZIZ_FakeTest(a, 7 minutiae)", rc);
     rc = ZIZ_FakeTest(NULL, a);
     check(rc == ZIZ_OK, "ZIZ_FakeTest(NULL, a)", rc);
 
