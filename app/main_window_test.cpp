@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +25,7 @@
 #include "controls/gradient_progress_bar.h"
 #include "controls/save_image_as.h"
 #include "controls/station_dialogs.h"
+#include "wsq/wsq.h"
 
 namespace app {
 namespace {
@@ -190,6 +192,39 @@ TEST(SaveFlow, CancelWriteAndFailureAreTold) {
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].contains(dir.filePath("missing/print.raw")));
     EXPECT_TRUE(dialogs.shown[0].contains("No such file or directory"));
+}
+
+TEST(SaveFlow, TypedWsqWritesAWsqFileAndARefusedImageWritesNothing) {
+    ScriptedDialogs dialogs;
+    std::vector<std::uint8_t> image(images::kImageBytes);
+    for (int y = 0; y < 600; ++y)  // ridges of period 10 across a grey floor
+        for (int x = 0; x < 600; ++x)
+            image[static_cast<std::size_t>(y) * 600 + x] = (x + y) % 10 < 5 ? 40 : 200;
+    QTemporaryDir dir;
+    dialogs.savePath = dir.filePath("print.WSQ");
+    ASSERT_EQ(controls::SaveImageAs(nullptr, image.data(), 600, 600, dialogs),
+              dir.filePath("print.wsq"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    QFile file(dir.filePath("print.wsq"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // Compressed, and read back as a 500 ppi 600 x 600 print.
+    EXPECT_LT(bytes.size(), 600 * 600 / 4);
+    wsq::DecodedImage decoded;
+    ASSERT_EQ(wsq::decode(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                          static_cast<std::size_t>(bytes.size()), decoded, nullptr),
+              wsq::kOk);
+    EXPECT_EQ(decoded.width, 600);
+    EXPECT_EQ(decoded.height, 600);
+    EXPECT_EQ(decoded.ppi, 500);
+
+    // The encoder refuses images under 256 x 256: the operator is told, and no file appears.
+    dialogs.savePath = dir.filePath("small.wsq");
+    EXPECT_TRUE(controls::SaveImageAs(nullptr, image.data(), 200, 200, dialogs).isEmpty());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith("Could not save " + dir.filePath("small.wsq") + ": WSQ"))
+        << dialogs.shown[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("small.wsq")));
 }
 
 // The station as it starts: on the virtual scanner library built beside the tests.

@@ -1,5 +1,5 @@
-// The save flow every page uses: the save dialog, then a BMP or RAW file chosen by the typed
-// extension alone. Cancelling says "Cancel."; a failed write names the file and the reason.
+// The save flow every page uses: the save dialog, then a BMP, RAW or WSQ (0.75 bits per pixel)
+// file chosen by the typed extension alone. Cancelling says "Cancel."; a failed write names the file and the reason.
 #pragma once
 
 #include <QString>

@@ -26,7 +26,7 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("bmp"));
         dialog.setNameFilters({QStringLiteral("BMP Files (*.bmp)"), QStringLiteral("Raw Files (*.raw)"),
-                               QStringLiteral("All Files (*.*)")});
+                               QStringLiteral("WSQ Files (*.wsq)"), QStringLiteral("All Files (*.*)")});
         dialog.selectFile(QStringLiteral("*.bmp"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         return dialog.selectedFiles().front();

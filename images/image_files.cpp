@@ -163,6 +163,10 @@ WriteResult WriteRaw(const std::string& path, const std::uint8_t* image, int wid
                      static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 
+WriteResult WriteFileBytes(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+    return write_all(path, bytes, size);
+}
+
 SaveTarget resolve_save_target(const std::string& chosen_path) {
     const std::size_t slash = chosen_path.find_last_of('/');
     const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
@@ -175,6 +179,7 @@ SaveTarget resolve_save_target(const std::string& chosen_path) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::string stem = chosen_path.substr(0, dot);
     if (extension == "raw") return {stem + ".raw", ImageFileFormat::Raw};
+    if (extension == "wsq") return {stem + ".wsq", ImageFileFormat::Wsq};
     return {stem + ".bmp", ImageFileFormat::Bmp};
 }
 

@@ -149,16 +149,19 @@ TEST_F(ImageFiles, NewFileGetsTheModeTheUmaskGives) {
     const Case cases[] = {{077, 0600}, {022, 0644}, {002, 0664}, {027, 0640}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.umask);
-        const fs::path bmp = dir_ / "new.bmp", raw = dir_ / "new.raw";
+        const fs::path bmp = dir_ / "new.bmp", raw = dir_ / "new.raw", wsq = dir_ / "new.wsq";
         {
             const Umask mask(c.umask);
             ASSERT_TRUE(WriteBmp24(bmp.string(), image_.data(), 600, 600));
             ASSERT_TRUE(WriteRaw(raw.string(), image_.data(), 600, 600));
+            ASSERT_TRUE(WriteFileBytes(wsq.string(), image_.data(), 1000));
         }
         EXPECT_EQ(mode_of(bmp), c.mode);
         EXPECT_EQ(mode_of(raw), c.mode);
+        EXPECT_EQ(mode_of(wsq), c.mode);
         fs::remove(bmp);
         fs::remove(raw);
+        fs::remove(wsq);
     }
 }
 
@@ -252,6 +255,10 @@ TEST(SaveTarget, ExtensionAloneDecidesFormatAndName) {
         {"/tmp/a.b/finger", "/tmp/a.b/finger.bmp", ImageFileFormat::Bmp},
         {"/tmp/two.raw.bmp", "/tmp/two.raw.bmp", ImageFileFormat::Bmp},
         {"relative.Raw", "relative.raw", ImageFileFormat::Raw},
+        {"/tmp/print.wsq", "/tmp/print.wsq", ImageFileFormat::Wsq},
+        {"/tmp/print.WSQ", "/tmp/print.wsq", ImageFileFormat::Wsq},
+        {"/tmp/print.wsq.txt", "/tmp/print.wsq.bmp", ImageFileFormat::Bmp},
+        {"/tmp/.wsq", "/tmp/.wsq.bmp", ImageFileFormat::Bmp},
     };
     for (const Case& c : cases) {
         const SaveTarget t = resolve_save_target(c.chosen);
