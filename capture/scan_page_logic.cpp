@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/scan_texts.h"
+#include "sequence/sequence_check.h"
 
 namespace capture {
 
@@ -225,13 +226,16 @@ void ScanPageLogic::finishCapture(int result, CaptureMode mode, bool manual) {
                 selection_.markCaptured(selection_.firstSelected());
                 view_.log(kTextSuccess);
                 view_.setStatus(kTextSuccess);
+                notePrint(images::ImageKind::Roll, selection_.currentFinger());
             } else if (mode == FlatOne) {
                 view_.setStatus(kTextProcessing);
                 store_.storeCapture(images::ImageKind::Flat, selection_.firstSelected(),
                                     captureImage_.get());
-                selection_.markCaptured(selection_.firstSelected());
+                const int slot = selection_.firstSelected();
+                selection_.markCaptured(slot);
                 view_.log(kTextSuccess);
                 view_.setStatus(kTextSuccess);
+                notePrint(images::ImageKind::Flat, slot);
             } else {
                 // Two-finger images are never stored.
                 view_.setStatus(kTextProcessing);
@@ -244,6 +248,17 @@ void ScanPageLogic::finishCapture(int result, CaptureMode mode, bool manual) {
     captureIdle_.store(1);
     guard_.release();
     view_.drawCaptureImage();
+}
+
+void ScanPageLogic::notePrint(images::ImageKind kind, int slot) {
+    if (!images::is_finger_position(slot)) return;
+    // The template is made once, when the image is stored; the stored prints of the other
+    // fingers are only read. A resemblance is a note for the operator: nothing is undone.
+    const sequence::PrintTemplate print = sequence::extract_print(
+        store_.image(kind, slot), images::kImageWidth, images::kImageHeight);
+    if (const auto other = sequence::find_resemblance(templates_, slot, print))
+        view_.log(sequence::resemblance_text(*other));
+    templates_.print(kind, slot) = print;
 }
 
 void ScanPageLogic::grab() {
@@ -264,6 +279,7 @@ void ScanPageLogic::allClear() {
     counters_.lastQuality = 0;
     selection_.clearAll();
     store_.clearAll();
+    templates_ = {};
     std::fill_n(captureImage_.get(), images::kImageBytes, images::kWhite);
     view_.refreshFingerButtons();
     view_.setStatus("");

@@ -17,6 +17,7 @@
 #include "images/finger_image_store.h"
 #include "scanner/capture_callback_routes.h"
 #include "scanner/device_identity.h"
+#include "sequence/session_templates.h"
 
 namespace capture {
 
@@ -74,6 +75,9 @@ public:
     int qualityThreshold() const { return qualityThreshold_.load(); }
     int lastQuality() const { return counters_.lastQuality; }
     scanner::ISensor* sensor() const { return library_->sensor(); }
+    // The template of every image this page stored since the last All Clear, made when it was
+    // stored (the sequence check and the session export read them).
+    const sequence::SessionTemplates& sessionTemplates() const { return templates_; }
 
     // Blocks until the running capture's worker has returned from the library (tests).
     void waitForWorker();
@@ -84,6 +88,8 @@ private:
     void runCapture(CaptureMode mode, bool manual, int timeout_ms);
     void finishCapture(int result, CaptureMode mode, bool manual);
     void applyDeviceKind(int kind);
+    // Keeps the new print's template and logs which other finger's print it resembles, if any.
+    void notePrint(images::ImageKind kind, int slot);
 
     images::FingerImageStore& store_;
     ScanPageView& view_;
@@ -102,6 +108,7 @@ private:
     int timeoutMs_ = kDefaultTimeoutMs;
     void* previewWindow_ = nullptr;
     int virtualCondition_ = scanner::kFingerNormal;
+    sequence::SessionTemplates templates_;
 
     // Shared with the callback, which runs on the library's thread.
     std::atomic<int> grabRequest_{kNoRequest};
