@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interchange/an2k_build.h"
 #include "interchange/an2k_dump.h"
 #include "interchange/an2k_images.h"
 #include "interchange/an2k_writer.h"
@@ -116,6 +117,150 @@ TEST(An2kReader, DamagedReferenceFilesAreRefusedWithWhatIsWrong) {
     std::vector<std::uint8_t> again;
     ASSERT_TRUE(write_transaction(t, again).ok());
     EXPECT_EQ(again, bytes);
+}
+
+// A small well-formed transaction (Type-1, Type-2, one Type-14 and one Type-4) to damage.
+An2kTransaction small_transaction() {
+    TransactionHeader h;
+    h.date = "20251218";
+    h.destination_agency = "DEST00001";
+    h.originating_agency = "ORIG00001";
+    h.control_number = "T1";
+    An2kImage image;
+    image.position = 7;
+    image.width = 12;
+    image.height = 10;
+    image.data.assign(120, 0x1F);
+    An2kTransaction t;
+    EXPECT_TRUE(build_transaction(h, {image}, ImageRecordKind::Type14, t).ok());
+    An2kRecord t4;
+    EXPECT_TRUE(make_type4(image, 2, t4).ok());
+    t.records.push_back(t4);
+    return t;
+}
+
+std::vector<std::uint8_t> bytes_of(const An2kTransaction& t) {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(write_transaction(t, bytes).ok());
+    return bytes;
+}
+
+// Damage the writer lets through (it frames correctly) but the reader must name.
+TEST(An2kReader, ContentChecksNameTheRecordAndField) {
+    struct Case {
+        const char* what;
+        void (*damage)(An2kTransaction&);
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"VER missing", [](An2kTransaction& t) { t.records[0].fields.erase(t.records[0].fields.begin()); },
+         kInvalidValue, "record 1 (Type-1): second field is not 1.002 (VER)"},
+        {"DAI missing", [](An2kTransaction& t) { t.records[0].fields.erase(t.records[0].fields.begin() + 3); },
+         kInvalidValue, "record 1 (Type-1): mandatory field 1.007 is missing"},
+        {"bad date", [](An2kTransaction& t) { set_field(t.records[0], text_field(5, "20251318")); },
+         kInvalidValue, "record 1 (Type-1): field 1.005 \"20251318\" is not a date YYYYMMDD"},
+        {"bad NSR", [](An2kTransaction& t) { set_field(t.records[0], text_field(11, "19.7")); },
+         kInvalidValue, "record 1 (Type-1): field 1.011 \"19.7\" is not a resolution NN.NN"},
+        {"TOT digits", [](An2kTransaction& t) { set_field(t.records[0], text_field(4, "T3")); },
+         kInvalidValue, "record 1 (Type-1): field 1.004 \"T3\" is not 1..16 letters"},
+        {"raw size", [](An2kTransaction& t) { t.records[2].fields.back().data.pop_back(); },
+         kInvalidValue, "record 3 (Type-14): uncompressed image holds 119 bytes, 12 x 10 x 8 bits need 120"},
+        {"WSQ marker", [](An2kTransaction& t) { set_field(t.records[2], text_field(11, "WSQ20")); },
+         kInvalidValue, "record 3 (Type-14): WSQ image does not start with FF A0"},
+        {"no FGP", [](An2kTransaction& t) { t.records[2].fields.erase(t.records[2].fields.begin() + 11); },
+         kInvalidValue, "record 3 (Type-14): mandatory field 14.013 is missing"},
+        {"HLL letters", [](An2kTransaction& t) { set_field(t.records[2], text_field(6, "12a")); },
+         kInvalidValue, "record 3 (Type-14): field 14.006 \"12a\" is not a width 10..99999"},
+        {"IDC twice", [](An2kTransaction& t) { t.records.push_back(t.records[2]); },
+         kInvalidValue, "record 5 (Type-14): a second Type-14 record with IDC 01"},
+        {"Type-4 IMP", [](An2kTransaction& t) { t.records[3].binary[5] = 4; },
+         kInvalidValue, "record 4 (Type-4): impression type 4 is not 0..3"},
+        {"Type-4 raw size", [](An2kTransaction& t) { t.records[3].binary.pop_back(); },
+         kInvalidValue, "record 4 (Type-4): uncompressed image holds 119 bytes, 12 x 10 needs 120"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        An2kTransaction t = small_transaction();
+        c.damage(t);
+        An2kTransaction back;
+        const An2kReadResult r = read_transaction(bytes_of(t), back);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.message, c.message);
+    }
+}
+
+// Damage to the bytes themselves: framing.
+TEST(An2kReader, FramingChecks) {
+    const std::vector<std::uint8_t> good = bytes_of(small_transaction());
+    An2kTransaction t;
+    ASSERT_TRUE(read_transaction(good, t).ok());
+    const std::size_t type2_at = std::string(good.begin(), good.end()).find("2.001:");
+    ASSERT_NE(type2_at, std::string::npos);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+    };
+    auto with = [&](std::size_t at, std::string text) {
+        auto b = good;
+        std::copy(text.begin(), text.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        return b;
+    };
+    const Case cases[] = {
+        {"empty", {}, "the file does not start with a Type-1 record (1.001:)"},
+        {"not Type-1", with(0, "2"), "the file does not start with a Type-1 record (1.001:)"},
+        {"letters in LEN", with(6, "1x"), "record 1 (Type-1): LEN is not a number ended by GS"},
+        {"Type-2 tagged 3", with(type2_at, "3"), "record 2 (Type-2): starts with a Type-3 tag, CNT lists Type-2"},
+        {"field of another type", with(type2_at + 9, "5"), "record 2 (Type-2): holds a field tagged 5.002"},
+        {"no tag", with(type2_at + 9, "x"), "record 2 (Type-2): no field tag at byte 10"},
+        {"cut in Type-4", std::vector<std::uint8_t>(good.begin(), good.end() - 100),
+         "record 4 (Type-4): LEN 138 runs past the end of the file (38 bytes left)"},
+        {"cut before Type-4", std::vector<std::uint8_t>(good.begin(), good.end() - 138),
+         "the file ends after 3 records; CNT lists 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const An2kReadResult r = read_transaction(c.bytes, t);
+        EXPECT_EQ(r.code, kMalformed);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_TRUE(t.records.empty());
+    }
+    // The writer derives CNT from the records, so this damage is made in the bytes.
+    auto idc = good;
+    idc[good.size() - 138 + 4] = 5;
+    const An2kReadResult r = read_transaction(idc, t);
+    EXPECT_EQ(r.code, kInvalidValue);
+    EXPECT_EQ(r.message, "record 4 (Type-4): IDC 05 disagrees with CNT (02)");
+}
+
+// Tags written without leading zeros, unknown fields and records are kept and written back.
+TEST(An2kReader, KeepsWhatItDoesNotKnow) {
+    An2kTransaction t = small_transaction();
+    An2kField odd = text_field(2, "00");
+    odd.tag = "2.2:";
+    t.records[1].fields[0] = odd;
+    An2kField user = items_field(205, {"a", "", "c"});
+    user.subfields.push_back({""});
+    t.records[1].fields.push_back(user);
+    An2kRecord unknown;
+    unknown.type = 10;
+    unknown.fields = {text_field(2, "03"), text_field(7, "x"), data_field({kFS, kGS, 0, 1})};
+    t.records.push_back(unknown);
+    An2kRecord opaque;
+    opaque.type = 7;
+    opaque.binary = {0, 0, 0, 0, 9, 1, 2, 3, 4, 5};
+    t.records.push_back(opaque);
+    const auto bytes = bytes_of(t);
+    An2kTransaction back;
+    const An2kReadResult r = read_transaction(bytes, back);
+    ASSERT_TRUE(r.ok()) << r.message;
+    ASSERT_EQ(back.records.size(), 6u);
+    EXPECT_EQ(back.records[1].fields[0].tag, "2.2:");
+    EXPECT_EQ(back.records[1].fields[1].subfields, user.subfields);
+    EXPECT_EQ(back.records[4].fields[2].data, unknown.fields[2].data);
+    EXPECT_EQ(back.records[5].binary.size(), 10u);
+    EXPECT_EQ(bytes_of(back), bytes);
 }
 
 TEST(An2kReader, DumpNamesEveryRecordAndField) {
