@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace interchange {
 
@@ -21,5 +23,15 @@ struct Result {
 };
 
 inline Result failure(int code, std::string message) { return Result{code, std::move(message)}; }
+
+// What the binary record readers return: the first error (code and message) and every warning;
+// a record with warnings is still read.
+struct ReadResult {
+    int code = kOk;
+    std::string message;
+    std::vector<std::string> warnings;
+
+    bool ok() const { return code == kOk; }
+};
 
 }  // namespace interchange
