@@ -66,9 +66,10 @@ std::string printable(const std::string& text) {
 }
 
 std::string data_text(std::span<const std::uint8_t> data) {
-    std::string s = "<" + std::to_string(data.size()) + " bytes";
-    if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xA0) s += ", WSQ";
-    return s + ">";
+    const bool wsq = data.size() >= 2 && data[0] == 0xFF && data[1] == 0xA0;
+    char text[48];
+    std::snprintf(text, sizeof text, "<%zu bytes%s>", data.size(), wsq ? ", WSQ" : "");
+    return text;
 }
 
 void dump_binary(std::string& out, const An2kRecord& r) {

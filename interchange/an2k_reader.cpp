@@ -50,6 +50,15 @@ bool is_resolution(std::string_view s) {
     return s.size() == 5 && all_digits(s.substr(0, 2)) && s[2] == '.' && all_digits(s.substr(3));
 }
 
+// Type-1 text stays 7-bit ASCII whatever DCS says of the other records.
+bool is_ascii(const An2kField& f) {
+    for (const auto& sub : f.subfields)
+        for (const std::string& item : sub)
+            for (unsigned char c : item)
+                if (c > 0x7F) return false;
+    return true;
+}
+
 struct Tag {
     int type = 0;
     int field = 0;
@@ -299,6 +308,13 @@ void TransactionReader::check_fields(int index, const An2kRecord& record) {
 
 void TransactionReader::check_type1(const An2kRecord& r) {
     require(1, r, {2, 3, 4, 5, 7, 8, 9, 11, 12});
+    for (const An2kField& f : r.fields)
+        if (!is_ascii(f)) {
+            error(kInvalidValue, 1,
+                  "record 1 (Type-1): field " + tag_name(1, f.number) +
+                      " holds a byte that is not 7-bit ASCII");
+            break;
+        }
     const std::string_view ver = field_item(r, 2);
     check_form(1, r, 2, ver.size() == 4 && all_digits(ver), "a 4-digit version");
     if (ver.size() == 4 && all_digits(ver)) {

@@ -47,7 +47,7 @@ Result append_text(const An2kField& field, bool type1, std::string& out) {
             for (unsigned char c : items[i]) {
                 if (is_separator(c))
                     return failure(kBadArgument, "holds a separator byte in its text");
-                if (type1 && c > 0x7E)
+                if (type1 && c > 0x7F)
                     return failure(kBadArgument, "holds a byte that is not 7-bit ASCII");
             }
             out += items[i];

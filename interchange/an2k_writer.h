@@ -23,7 +23,7 @@ An2kField content_field(const An2kTransaction& transaction);
 
 // Encodes the transaction into out (replaced). Fails with kBadArgument, naming the record and
 // field, when the first record is not Type-1, a text item holds a separator byte or a byte
-// above 0x7E in Type-1, a data field is not the last one, a field number is outside 1..999,
+// above 0x7F in Type-1, a data field is not the last one, a field number is outside 1..999,
 // or a binary record is shorter than its LEN field or longer than 2^32 - 1 bytes.
 Result write_transaction(const An2kTransaction& transaction, std::vector<std::uint8_t>& out);
 

@@ -64,8 +64,7 @@ Result write_finger_image_record(const FingerImageRecord& r, std::vector<std::ui
         if (b.position < 0 || b.position > 255 || b.view_count < 0 || b.view_count > 255 ||
             b.view_number < 0 || b.view_number > 255 || b.impression < 0 || b.impression > 255)
             return bad(at + ": a code outside 0..255");
-        if (b.quality < 0 || (b.quality > 100 && b.quality != 254))
-            return bad(at + ": quality is neither 0..100 nor 254");
+        if (b.quality < 0 || b.quality > 255) return bad(at + ": quality outside one byte");
         if (b.width < 1 || b.width > 0xFFFF || b.height < 1 || b.height > 0xFFFF)
             return bad(at + ": size outside 1..65535");
         if (r.compression == kFirUncompressed && b.data.size() != raw_size(b.width, b.height, r.depth))
@@ -165,6 +164,7 @@ ReadResult read_finger_image_record(std::span<const std::uint8_t> b, FingerImage
         f.impression = b[p + 8];
         f.width = static_cast<int>(get_be(b, p + 9, 2));
         f.height = static_cast<int>(get_be(b, p + 11, 2));
+        if (f.width == 0 || f.height == 0) return fail(kInvalidValue, at + ": image size is zero");
         const auto data = b.subspan(p + kImageHeader, static_cast<std::size_t>(block) - kImageHeader);
         if (r.compression == kFirUncompressed && data.size() != raw_size(f.width, f.height, r.depth))
             return fail(kInvalidValue, at + ": raw image holds " + std::to_string(data.size()) +

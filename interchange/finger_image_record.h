@@ -33,7 +33,7 @@ struct FingerImageBlock {
     int position = 0;     // 0..10 single fingers, 11..15 multi-finger, 20..36 palm
     int view_count = 1;   // views of this finger in the record
     int view_number = 1;  // counted from 1 in image records
-    int quality = 254;    // 0..100; 254 = not computed
+    int quality = 254;    // 0..100; 254 = not computed (other values are kept as read)
     int impression = 0;   // kLiveScanPlain, kLiveScanRolled, ...
     int width = 0;
     int height = 0;
@@ -68,7 +68,8 @@ FingerImageRecord single_finger_image_record(int position, int impression, int w
 Result write_finger_image_record(const FingerImageRecord& record, std::vector<std::uint8_t>& out);
 
 // Parses a record (out replaced; left empty unless the result is kOk). Errors: too short,
-// wrong magic, length field unlike the bytes, scale units other than 1 or 2, no image, a block
+// wrong magic, length field unlike the bytes, scale units other than 1 or 2, no image, a zero
+// image size, a block
 // length that does not fit or that leaves bytes over, raw data unlike width x height x depth,
 // WSQ data not starting FF A0, image count unlike the blocks. Warnings: another version, a
 // count of views or a quality out of range.
