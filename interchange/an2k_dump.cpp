@@ -77,13 +77,19 @@ void dump_binary(std::string& out, const An2kRecord& r) {
     line(out, r.type, 1, std::to_string(b.size()));
     if (r.type != 4 || b.size() < 18) {
         line(out, r.type, 2, b.size() > 4 ? std::to_string(b[4]) : "");
-        out += "\t\t" + data_text(std::span<const std::uint8_t>(b).subspan(std::min<std::size_t>(5, b.size()))) + "\n";
+        // Other binary types are carried unread: their bytes after LEN and IDC, by size.
+        out += "\t\t";
+        out += data_text(std::span<const std::uint8_t>(b).subspan(std::min<std::size_t>(5, b.size())));
+        out += '\n';
         return;
     }
     line(out, 4, 2, std::to_string(b[4]));
     line(out, 4, 3, std::to_string(b[5]));
     std::string fgp;
-    for (int i = 6; i < 12; ++i) fgp += (i > 6 ? " " : "") + std::to_string(b[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 6; i < 12; ++i) {
+        if (i > 6) fgp.push_back(' ');
+        fgp += std::to_string(b[i]);
+    }
     line(out, 4, 4, fgp);
     line(out, 4, 5, std::to_string(b[12]));
     line(out, 4, 6, std::to_string(get_be(b, 13, 2)));
