@@ -154,6 +154,8 @@ Result build_transaction(const TransactionHeader& header, const std::vector<An2k
     out = {};
     if (images.size() > kMaxImageRecords)
         return failure(kBadArgument, "more than 99 images for one transaction");
+    if (kind == ImageRecordKind::Type4 && header.transmitting_resolution != "19.69")
+        return failure(kBadArgument, "Type-4 images need the transmitting resolution 19.69");
     out.records.push_back(make_type1(header));
     out.records.push_back(make_type2());
     for (std::size_t i = 0; i < images.size(); ++i) {

@@ -39,7 +39,9 @@ struct TransactionHeader {
     std::string originating_agency;         // ORI; also each image's source agency by default
     std::string control_number;             // TCN, unique per transaction from this originator
     // NSR and NTR in pixels per millimetre. Type-14 images carry their own resolution, and a
-    // Type-4 reader takes its resolution from NTR, so both stay at the 500 ppi value.
+    // Type-4 reader takes its resolution from NTR, so both stay at the 500 ppi value. Whether
+    // a Type-14-only transaction may write 00.00 is not confirmed; 19.69 is what the reference
+    // tools write and accept, and some receivers' profiles pin it. Type-4 requires 19.69.
     std::string native_resolution = "19.69";
     std::string transmitting_resolution = "19.69";
     std::string domain = "NORAM";          // DOM; empty leaves the field out

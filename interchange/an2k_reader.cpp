@@ -318,6 +318,8 @@ void TransactionReader::check_type1(const An2kRecord& r) {
     const std::string_view ver = field_item(r, 2);
     check_form(1, r, 2, ver.size() == 4 && all_digits(ver), "a 4-digit version");
     if (ver.size() == 4 && all_digits(ver)) {
+        // 0500 is the 2011 edition, 0501 its 2013 update; that 0502 names the 2015 update is
+        // the format notes' best reading, not confirmed, so it is accepted like the others.
         const long v = parse_decimal(ver);
         if (v < 300 || v > 502)
             warn(1, "record 1 (Type-1): version " + std::string(ver) +
@@ -343,6 +345,8 @@ void TransactionReader::check_type1(const An2kRecord& r) {
 void TransactionReader::check_type14(int index, const An2kRecord& r) {
     require(index, r, {2, 3, 4, 5, 13});
     const std::string name = record_name(index, r.type);
+    // Codes 24..29 have no confirmed meaning yet, and later tables may add more: any
+    // two-digit code is kept, none is refused for being unknown.
     const long imp = parse_decimal(field_item(r, 3));
     check_form(index, r, 3, imp >= 0 && imp <= 99, "an impression code");
     check_form(index, r, 4, !field_item(r, 4).empty(), "a source agency");
@@ -439,7 +443,8 @@ bool TransactionReader::read(An2kTransaction& out) {
     const An2kField* cnt = find_field(type1, 3);
     if (cnt == nullptr) return false;  // reported as missing
     const auto& subs = cnt->subfields;
-    const long listed_count = subs[0].size() == 2 && subs[0][0] == "1" ? parse_decimal(subs[0][1]) : -1;
+    const long listed_count =
+        subs[0].size() == 2 && parse_decimal(subs[0][0]) == 1 ? parse_decimal(subs[0][1]) : -1;
     if (listed_count < 0) {
         error(kMalformed, 1, "record 1 (Type-1): CNT does not start with \"1 US count\"");
         return false;

@@ -1,4 +1,5 @@
 #include "interchange/an2k_reader.h"
+#include "interchange/interchange.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,26 @@ TEST(An2kReader, KeepsWhatItDoesNotKnow) {
     EXPECT_EQ(back.records[4].fields[2].data, unknown.fields[2].data);
     EXPECT_EQ(back.records[5].binary.size(), 10u);
     EXPECT_EQ(bytes_of(back), bytes);
+}
+
+// Versions outside 0300..0502 are read with the 2011 rules, with a warning.
+TEST(An2kReader, OtherVersionsAreReadWithAWarning) {
+    for (const char* version : {"0300", "0400", "0500", "0501", "0502", "0600", "0200"}) {
+        SCOPED_TRACE(version);
+        An2kTransaction t = small_transaction();
+        set_field(t.records[0], text_field(2, version));
+        An2kTransaction back;
+        const An2kReadResult r = read_transaction(bytes_of(t), back);
+        ASSERT_TRUE(r.ok()) << r.message;
+        const long v = parse_decimal(version);
+        if (v >= 300 && v <= 502) {
+            EXPECT_TRUE(r.issues.empty());
+        } else {
+            ASSERT_EQ(r.issues.size(), 1u);
+            EXPECT_EQ(r.issues[0].message, "record 1 (Type-1): version " + std::string(version) +
+                                               " is not one of 0300..0502; read with the 2011 rules");
+        }
+    }
 }
 
 TEST(An2kReader, DumpNamesEveryRecordAndField) {

@@ -219,6 +219,13 @@ TEST(An2kWriter, SessionOfTwentyImagesReadsBack) {
     EXPECT_EQ(field_item(t.records[2], 22, 0, 1), "254");  // slot 0: no grade
     EXPECT_EQ(field_item(t.records[0], 3, 21, 1), "20");  // CNT lists the last image
 
+    TransactionHeader other_ntr = h;
+    other_ntr.transmitting_resolution = "00.00";
+    std::vector<An2kImage> one(1, images[0]);
+    EXPECT_EQ(write_image_transaction(other_ntr, one, ImageRecordKind::Type4, bytes).message,
+              "Type-4 images need the transmitting resolution 19.69");
+    EXPECT_TRUE(write_image_transaction(other_ntr, one, ImageRecordKind::Type14, bytes).ok());
+
     std::vector<An2kImage> too_many(100, images[0]);
     EXPECT_EQ(write_image_transaction(h, too_many, ImageRecordKind::Type14, bytes).message,
               "more than 99 images for one transaction");

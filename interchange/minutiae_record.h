@@ -44,8 +44,11 @@ struct MinutiaeView {
     int impression = 0;   // kLiveScanPlain, kLiveScanRolled, ...
     int quality = 0;      // 0..100
     std::vector<RecordMinutia> minutiae;  // at most 255
-    // The extended data block (ridge counts, cores and deltas, vendor areas), kept verbatim.
-    // The station writes none: the two texts disagree on what an area's length counts.
+    // The extended data block (ridge counts, cores and deltas, vendor areas), kept verbatim
+    // and not decoded: the two texts disagree on what an area's length counts, and the
+    // core/delta layouts and ridge-count indexing are not confirmed for either format. The
+    // reader accepts either area-length reading (header counted first); the station writes
+    // no extended data.
     std::vector<std::uint8_t> extended_data;
 
     friend bool operator==(const MinutiaeView&, const MinutiaeView&) = default;
