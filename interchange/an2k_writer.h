@@ -22,9 +22,11 @@ long tagged_record_length(long rest);
 An2kField content_field(const An2kTransaction& transaction);
 
 // Encodes the transaction into out (replaced). Fails with kBadArgument, naming the record and
-// field, when the first record is not Type-1, a text item holds a separator byte or a byte
-// above 0x7F in Type-1, a data field is not the last one, a field number is outside 1..999,
-// or a binary record is shorter than its LEN field or longer than 2^32 - 1 bytes.
+// field, when the first record is not Type-1 or a second one appears, a text item holds a
+// separator byte (or, in Type-1, a byte above 0x7F), a data field is not the last one, a field
+// number is outside 2..999 (LEN is never stored), a record type is outside 1..99, or a binary
+// record is shorter than its LEN and IDC or longer than 2^32 - 1 bytes. out is empty after a
+// failure.
 Result write_transaction(const An2kTransaction& transaction, std::vector<std::uint8_t>& out);
 
 // One record as it stands (Type-1's CNT as stored, not recomputed), appended to out; the
