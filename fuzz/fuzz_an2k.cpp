@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> twice;
     require(write_transaction(again, twice).ok());
     require(twice == once);
-    for (const An2kImageInfo& image : image_records(t))
-        require(image.data.size() <= size);
+    for (const An2kImageInfo& image : image_records(t)) require(image.data.size() <= size);
     require(!dump_transaction(t).empty());
     return 0;
 }

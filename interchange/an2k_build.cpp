@@ -32,8 +32,8 @@ Result check_image(const An2kImage& image, int min_side, int max_side) {
                                          std::to_string(min_side) + ".." +
                                          std::to_string(max_side));
     if (image.compression == ImageCompression::None &&
-        image.data.size() != static_cast<std::size_t>(image.width) *
-                                 static_cast<std::size_t>(image.height))
+        image.data.size() !=
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
         return failure(kBadArgument, "raw image holds " + std::to_string(image.data.size()) +
                                          " bytes, not width x height");
     if (image.compression == ImageCompression::Wsq && !wsq_start(image.data))
@@ -89,8 +89,7 @@ An2kRecord make_type2() {
 Result make_type14(const TransactionHeader& h, const An2kImage& image, int idc, An2kRecord& out) {
     if (Result r = check_image(image, 10, 99999); !r.ok()) return r;
     if (idc < 1 || idc > 99) return failure(kBadArgument, "IDC outside 1..99");
-    if (image.position < 0 || image.position > 99 || image.impression < 0 ||
-        image.impression > 29)
+    if (image.position < 0 || image.position > 99 || image.impression < 0 || image.impression > 29)
         return failure(kBadArgument, "finger position or impression code out of range");
     if (image.comment.size() > kMaxComment)
         return failure(kBadArgument, "comment longer than 126 characters");
@@ -141,7 +140,7 @@ Result make_type4(const An2kImage& image, int idc, An2kRecord& out) {
     b.push_back(static_cast<std::uint8_t>(image.impression));
     b.push_back(static_cast<std::uint8_t>(image.position));
     for (int i = 0; i < 5; ++i) b.push_back(255);  // unused finger position bytes
-    b.push_back(0);                                  // ISR: the minimum (500 ppi) resolution
+    b.push_back(0);                                // ISR: the minimum (500 ppi) resolution
     put_be(b, static_cast<std::uint64_t>(image.width), 2);
     put_be(b, static_cast<std::uint64_t>(image.height), 2);
     b.push_back(image.compression == ImageCompression::Wsq ? 1 : 0);
@@ -162,7 +161,7 @@ Result build_transaction(const TransactionHeader& header, const std::vector<An2k
         const int idc = static_cast<int>(i) + 1;
         An2kRecord record;
         Result r = kind == ImageRecordKind::Type4 ? make_type4(images[i], idc, record)
-                                                   : make_type14(header, images[i], idc, record);
+                                                  : make_type14(header, images[i], idc, record);
         if (!r.ok()) {
             out = {};
             return failure(r.code, "image " + std::to_string(idc) + ": " + r.message);

@@ -31,21 +31,21 @@ enum class ImageCompression { None, Wsq };
 enum class ImageRecordKind { Type14, Type4 };
 
 struct TransactionHeader {
-    std::string version = kDefaultVersion;  // "0500"; "0501" or "0502" when a receiver asks
+    std::string version = kDefaultVersion;     // "0500"; "0501" or "0502" when a receiver asks
     std::string type_of_transaction = "TEST";  // TOT: 1..16 letters, set by the receiver's profile
-    std::string date;                       // DAT, local YYYYMMDD (set_creation_time fills it)
-    int priority = 0;                       // PRY 1..9; 0 leaves the field out
-    std::string destination_agency;         // DAI
-    std::string originating_agency;         // ORI; also each image's source agency by default
-    std::string control_number;             // TCN, unique per transaction from this originator
+    std::string date;                          // DAT, local YYYYMMDD (set_creation_time fills it)
+    int priority = 0;                          // PRY 1..9; 0 leaves the field out
+    std::string destination_agency;            // DAI
+    std::string originating_agency;            // ORI; also each image's source agency by default
+    std::string control_number;                // TCN, unique per transaction from this originator
     // NSR and NTR in pixels per millimetre. Type-14 images carry their own resolution, and a
     // Type-4 reader takes its resolution from NTR, so both stay at the 500 ppi value. Whether
     // a Type-14-only transaction may write 00.00 is not confirmed; 19.69 is what the reference
     // tools write and accept, and some receivers' profiles pin it. Type-4 requires 19.69.
     std::string native_resolution = "19.69";
     std::string transmitting_resolution = "19.69";
-    std::string domain = "NORAM";          // DOM; empty leaves the field out
-    std::string gmt;                        // GMT YYYYMMDDhhmmssZ; empty leaves it out
+    std::string domain = "NORAM";                // DOM; empty leaves the field out
+    std::string gmt;                             // GMT YYYYMMDDhhmmssZ; empty leaves it out
     std::string monitoring_mode = "CONTROLLED";  // Type-14 DMM: an operator guides the fingers
 };
 
@@ -58,10 +58,10 @@ struct An2kImage {
     int width = 0;
     int height = 0;
     int ppi = 500;
-    int scan_ppi = 0;    // SHPS/SVPS when the image was resampled after scanning; 0 leaves them out
+    int scan_ppi = 0;  // SHPS/SVPS when the image was resampled after scanning; 0 leaves them out
     ImageCompression compression = ImageCompression::None;
     std::vector<std::uint8_t> data;  // width x height grey bytes, or the WSQ stream
-    int nfiq = 0;        // NFIQ 1.0 grade 1..5; 0 writes 254 (not computed). Type-14 only
+    int nfiq = 0;               // NFIQ 1.0 grade 1..5; 0 writes 254 (not computed). Type-14 only
     std::string comment;        // COM, at most 126 characters; empty leaves it out
     std::string capture_date;   // FCD; empty takes the header's DAT
     std::string source_agency;  // SRC; empty takes the header's ORI

@@ -20,12 +20,11 @@ constexpr Mnemonic kType1[] = {{1, "LEN"},  {2, "VER"},  {3, "CNT"},  {4, "TOT"}
                                {11, "NSR"}, {12, "NTR"}, {13, "DOM"}, {14, "GMT"}, {15, "DCS"},
                                {16, "APS"}, {17, "ANM"}, {18, "GNS"}};
 constexpr Mnemonic kType14[] = {
-    {1, "LEN"},   {2, "IDC"},   {3, "IMP"},   {4, "SRC"},   {5, "FCD"},   {6, "HLL"},
-    {7, "VLL"},   {8, "SLC"},   {9, "THPS"},  {10, "TVPS"}, {11, "CGA"},  {12, "BPX"},
-    {13, "FGP"},  {14, "PPD"},  {15, "PPC"},  {16, "SHPS"}, {17, "SVPS"}, {18, "AMP"},
-    {20, "COM"},  {21, "SEG"},  {22, "NQM"},  {23, "SQM"},  {24, "FQM"},  {25, "ASEG"},
-    {26, "SCF"},  {27, "SIF"},  {30, "DMM"},  {902, "ANN"}, {903, "DUI"}, {904, "MMS"},
-    {993, "SAN"}, {996, "HAS"}, {999, "DATA"}};
+    {1, "LEN"},   {2, "IDC"},   {3, "IMP"},   {4, "SRC"},   {5, "FCD"},   {6, "HLL"},  {7, "VLL"},
+    {8, "SLC"},   {9, "THPS"},  {10, "TVPS"}, {11, "CGA"},  {12, "BPX"},  {13, "FGP"}, {14, "PPD"},
+    {15, "PPC"},  {16, "SHPS"}, {17, "SVPS"}, {18, "AMP"},  {20, "COM"},  {21, "SEG"}, {22, "NQM"},
+    {23, "SQM"},  {24, "FQM"},  {25, "ASEG"}, {26, "SCF"},  {27, "SIF"},  {30, "DMM"}, {902, "ANN"},
+    {903, "DUI"}, {904, "MMS"}, {993, "SAN"}, {996, "HAS"}, {999, "DATA"}};
 constexpr Mnemonic kType4[] = {{1, "LEN"}, {2, "IDC"}, {3, "IMP"}, {4, "FGP"}, {5, "ISR"},
                                {6, "HLL"}, {7, "VLL"}, {8, "GCA"}, {9, "DATA"}};
 
@@ -79,7 +78,8 @@ void dump_binary(std::string& out, const An2kRecord& r) {
         line(out, r.type, 2, b.size() > 4 ? std::to_string(b[4]) : "");
         // Other binary types are carried unread: their bytes after LEN and IDC, by size.
         out += "\t\t";
-        out += data_text(std::span<const std::uint8_t>(b).subspan(std::min<std::size_t>(5, b.size())));
+        out +=
+            data_text(std::span<const std::uint8_t>(b).subspan(std::min<std::size_t>(5, b.size())));
         out += '\n';
         return;
     }
@@ -102,10 +102,14 @@ void dump_binary(std::string& out, const An2kRecord& r) {
 
 const char* field_mnemonic(int record_type, int field) {
     switch (record_type) {
-    case 1: return look_up(kType1, field);
-    case 4: return look_up(kType4, field);
-    case 14: return look_up(kType14, field);
-    default: return field == 1 ? "LEN" : field == 2 ? "IDC" : field == kDataField ? "DATA" : "";
+        case 1:
+            return look_up(kType1, field);
+        case 4:
+            return look_up(kType4, field);
+        case 14:
+            return look_up(kType14, field);
+        default:
+            return field == 1 ? "LEN" : field == 2 ? "IDC" : field == kDataField ? "DATA" : "";
     }
 }
 

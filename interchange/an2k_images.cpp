@@ -16,7 +16,8 @@ int number(std::string_view text) {
 // Type-1 NSR "NN.NN" (pixels per millimetre) as pixels per inch.
 int ppi_from_ppmm(std::string_view text) {
     if (text.size() != 5 || text[2] != '.') return 0;
-    const long hundredths = parse_decimal(std::string(text.substr(0, 2)) + std::string(text.substr(3)));
+    const long hundredths =
+        parse_decimal(std::string(text.substr(0, 2)) + std::string(text.substr(3)));
     if (hundredths < 0) return 0;
     return static_cast<int>(std::lround(static_cast<double>(hundredths) * 0.254));
 }
@@ -28,7 +29,8 @@ An2kImageInfo type14_info(std::size_t index, const An2kRecord& r) {
     info.idc = number(field_item(r, 2));
     info.impression = number(field_item(r, 3));
     if (const An2kField* fgp = find_field(r, 13))
-        for (const auto& sub : fgp->subfields) info.positions.push_back(sub.empty() ? 0 : number(sub[0]));
+        for (const auto& sub : fgp->subfields)
+            info.positions.push_back(sub.empty() ? 0 : number(sub[0]));
     info.width = number(field_item(r, 6));
     info.height = number(field_item(r, 7));
     info.bits_per_pixel = number(field_item(r, 12));
@@ -51,7 +53,8 @@ An2kImageInfo type4_info(std::size_t index, const An2kRecord& r, int native_ppi)
     info.idc = b[4];
     info.impression = b[5];
     for (int i = 6; i < 12; ++i)
-        if (b[static_cast<std::size_t>(i)] != 255) info.positions.push_back(b[static_cast<std::size_t>(i)]);
+        if (b[static_cast<std::size_t>(i)] != 255)
+            info.positions.push_back(b[static_cast<std::size_t>(i)]);
     info.ppi = b[12] == 1 && native_ppi > 0 ? native_ppi : 500;
     info.width = static_cast<int>(get_be(b, 13, 2));
     info.height = static_cast<int>(get_be(b, 15, 2));

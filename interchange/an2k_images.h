@@ -16,13 +16,13 @@ struct An2kImageInfo {
     int type = 0;                  // 14 or 4
     int idc = 0;
     int impression = 0;
-    std::vector<int> positions;    // FGP: one per subfield (Type-14), the used bytes (Type-4)
+    std::vector<int> positions;  // FGP: one per subfield (Type-14), the used bytes (Type-4)
     int width = 0;
     int height = 0;
     int bits_per_pixel = 8;
-    int ppi = 0;                   // 0 when the record gives only an aspect ratio
-    std::string compression;      // "NONE", "WSQ20", ... (Type-4 codes 0 and 1 named the same)
-    int nfiq = 0;                  // the NQM grade of the record's first position; 0 if none
+    int ppi = 0;              // 0 when the record gives only an aspect ratio
+    std::string compression;  // "NONE", "WSQ20", ... (Type-4 codes 0 and 1 named the same)
+    int nfiq = 0;             // the NQM grade of the record's first position; 0 if none
     std::span<const std::uint8_t> data;  // into the transaction: valid while it lives
 };
 

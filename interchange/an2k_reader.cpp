@@ -99,13 +99,13 @@ std::vector<std::vector<std::string>> split_value(std::span<const std::uint8_t> 
 }
 
 class TransactionReader {
-public:
+  public:
     TransactionReader(std::span<const std::uint8_t> bytes, An2kReadResult& result)
         : bytes_(bytes), result_(result) {}
 
     bool read(An2kTransaction& out);
 
-private:
+  private:
     void error(int code, int record, std::string message) {
         if (result_.code == kOk) {
             result_.code = code;
@@ -205,14 +205,15 @@ bool TransactionReader::read_tagged(int index, int type, An2kRecord& record) {
             return false;
         }
         if (field_tag.field < 1 || field_tag.field > kDataField) {
-            error(kMalformed, index, name + ": field number " + std::to_string(field_tag.field) +
-                                         " outside 1..999");
+            error(kMalformed, index,
+                  name + ": field number " + std::to_string(field_tag.field) + " outside 1..999");
             return false;
         }
         An2kField field;
         field.number = field_tag.field;
-        const std::string tag_text(bytes_.begin() + static_cast<std::ptrdiff_t>(p),
-                                   bytes_.begin() + static_cast<std::ptrdiff_t>(p + field_tag.size));
+        const std::string tag_text(
+            bytes_.begin() + static_cast<std::ptrdiff_t>(p),
+            bytes_.begin() + static_cast<std::ptrdiff_t>(p + field_tag.size));
         if (tag_text != tag_name(type, field.number) + ":") field.tag = tag_text;
         p += field_tag.size;
         if (field.number == kDataField && type != 1) {
@@ -387,8 +388,8 @@ void TransactionReader::check_type14(int index, const An2kRecord& r) {
                                        static_cast<std::uint64_t>(bpx) / 8;
         if (data.size() != expected)
             error(kInvalidValue, index,
-                  name + ": uncompressed image holds " + std::to_string(data.size()) +
-                      " bytes, " + std::to_string(hll) + " x " + std::to_string(vll) + " x " +
+                  name + ": uncompressed image holds " + std::to_string(data.size()) + " bytes, " +
+                      std::to_string(hll) + " x " + std::to_string(vll) + " x " +
                       std::to_string(bpx) + " bits need " + std::to_string(expected));
     }
     if (cga == "WSQ20" && (data.size() < 2 || data[0] != 0xFF || data[1] != 0xA0))
@@ -406,8 +407,9 @@ void TransactionReader::check_type4(int index, const An2kRecord& r) {
               name + ": finger position " + std::to_string(b[6]) + " is not 0..14");
     for (int i = 7; i < 12; ++i)
         if (b[static_cast<std::size_t>(i)] != 255 && b[static_cast<std::size_t>(i)] > 14) {
-            error(kInvalidValue, index, name + ": finger position byte " + std::to_string(i - 5) +
-                                            " is neither a position nor 255");
+            error(kInvalidValue, index,
+                  name + ": finger position byte " + std::to_string(i - 5) +
+                      " is neither a position nor 255");
             break;
         }
     if (b[12] > 1)
@@ -493,9 +495,9 @@ bool TransactionReader::read(An2kTransaction& out) {
                 error(kInvalidValue, index,
                       name + ": IDC " + idc_text + " disagrees with CNT (" + subs[k][1] + ")");
             } else if (!seen.insert({type, idc}).second) {
-                error(kInvalidValue, index,
-                      name + ": a second Type-" + std::to_string(t) + " record with IDC " +
-                          idc_text);
+                error(
+                    kInvalidValue, index,
+                    name + ": a second Type-" + std::to_string(t) + " record with IDC " + idc_text);
             }
         }
         out.records.push_back(std::move(record));
@@ -503,7 +505,8 @@ bool TransactionReader::read(An2kTransaction& out) {
     if (offset_ != bytes_.size())
         error(kMalformed, 0,
               std::to_string(bytes_.size() - offset_) +
-                  " bytes after the last record CNT lists (offset " + std::to_string(offset_) + ")");
+                  " bytes after the last record CNT lists (offset " + std::to_string(offset_) +
+                  ")");
     return result_.code == kOk;
 }
 

@@ -1,5 +1,4 @@
 #include "interchange/an2k_reader.h"
-#include "interchange/interchange.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include "interchange/an2k_dump.h"
 #include "interchange/an2k_images.h"
 #include "interchange/an2k_writer.h"
+#include "interchange/interchange.h"
 #include "interchange/test_files.h"
 
 namespace interchange {
@@ -43,9 +43,8 @@ TEST(An2kReader, ReferenceImagesAreFoundByLength) {
         const char* compression;
         std::size_t bytes;
     };
-    const Expected expected[] = {{1, 0, 2, 2, "NONE", 360000},
-                                 {2, 1, 2, 2, "WSQ20", 9278},
-                                 {3, 0, 7, 1, "WSQ20", 11523}};
+    const Expected expected[] = {
+        {1, 0, 2, 2, "NONE", 360000}, {2, 1, 2, 2, "WSQ20", 9278}, {3, 0, 7, 1, "WSQ20", 11523}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(images[i].idc, expected[i].idc);
@@ -88,10 +87,13 @@ TEST(An2kReader, DamagedReferenceFilesAreRefusedWithWhatIsWrong) {
         const char* message;
     };
     const Case cases[] = {
-        {"len_plus_one.an2", kMalformed, "record 3 (Type-14): byte 304 of the record is not FS (LEN 304 is wrong)"},
-        {"truncated.an2", kMalformed, "record 4 (Type-14): LEN 303 runs past the end of the file (293 bytes left)"},
+        {"len_plus_one.an2", kMalformed,
+         "record 3 (Type-14): byte 304 of the record is not FS (LEN 304 is wrong)"},
+        {"truncated.an2", kMalformed,
+         "record 4 (Type-14): LEN 303 runs past the end of the file (293 bytes left)"},
         {"trailing_bytes.an2", kMalformed, "2 bytes after the last record CNT lists (offset 819)"},
-        {"cnt_count_wrong.an2", kInvalidValue, "record 1 (Type-1): CNT says 4 records follow but lists 3"},
+        {"cnt_count_wrong.an2", kInvalidValue,
+         "record 1 (Type-1): CNT says 4 records follow but lists 3"},
         {"idc_mismatch.an2", kInvalidValue, "record 4 (Type-14): IDC 05 disagrees with CNT (02)"},
         {"duplicate_field.an2", kInvalidValue, "record 4 (Type-14): field 14.013 appears twice"},
         {"out_of_order.an2", kOk, ""},
@@ -113,8 +115,9 @@ TEST(An2kReader, DamagedReferenceFilesAreRefusedWithWhatIsWrong) {
     const An2kReadResult r = read_transaction(bytes, t);
     ASSERT_EQ(r.issues.size(), 1u);
     EXPECT_FALSE(r.issues[0].error);
-    EXPECT_EQ(r.issues[0].message,
-              "record 3 (Type-14): field 14.022 comes after 14.030 (fields not in ascending order)");
+    EXPECT_EQ(
+        r.issues[0].message,
+        "record 3 (Type-14): field 14.022 comes after 14.030 (fields not in ascending order)");
     std::vector<std::uint8_t> again;
     ASSERT_TRUE(write_transaction(t, again).ok());
     EXPECT_EQ(again, bytes);
@@ -155,9 +158,11 @@ TEST(An2kReader, ContentChecksNameTheRecordAndField) {
         const char* message;
     };
     const Case cases[] = {
-        {"VER missing", [](An2kTransaction& t) { t.records[0].fields.erase(t.records[0].fields.begin()); },
+        {"VER missing",
+         [](An2kTransaction& t) { t.records[0].fields.erase(t.records[0].fields.begin()); },
          kInvalidValue, "record 1 (Type-1): second field is not 1.002 (VER)"},
-        {"DAI missing", [](An2kTransaction& t) { t.records[0].fields.erase(t.records[0].fields.begin() + 3); },
+        {"DAI missing",
+         [](An2kTransaction& t) { t.records[0].fields.erase(t.records[0].fields.begin() + 3); },
          kInvalidValue, "record 1 (Type-1): mandatory field 1.007 is missing"},
         {"bad date", [](An2kTransaction& t) { set_field(t.records[0], text_field(5, "20251318")); },
          kInvalidValue, "record 1 (Type-1): field 1.005 \"20251318\" is not a date YYYYMMDD"},
@@ -166,17 +171,19 @@ TEST(An2kReader, ContentChecksNameTheRecordAndField) {
         {"TOT digits", [](An2kTransaction& t) { set_field(t.records[0], text_field(4, "T3")); },
          kInvalidValue, "record 1 (Type-1): field 1.004 \"T3\" is not 1..16 letters"},
         {"raw size", [](An2kTransaction& t) { t.records[2].fields.back().data.pop_back(); },
-         kInvalidValue, "record 3 (Type-14): uncompressed image holds 119 bytes, 12 x 10 x 8 bits need 120"},
+         kInvalidValue,
+         "record 3 (Type-14): uncompressed image holds 119 bytes, 12 x 10 x 8 bits need 120"},
         {"WSQ marker", [](An2kTransaction& t) { set_field(t.records[2], text_field(11, "WSQ20")); },
          kInvalidValue, "record 3 (Type-14): WSQ image does not start with FF A0"},
-        {"no FGP", [](An2kTransaction& t) { t.records[2].fields.erase(t.records[2].fields.begin() + 11); },
+        {"no FGP",
+         [](An2kTransaction& t) { t.records[2].fields.erase(t.records[2].fields.begin() + 11); },
          kInvalidValue, "record 3 (Type-14): mandatory field 14.013 is missing"},
         {"HLL letters", [](An2kTransaction& t) { set_field(t.records[2], text_field(6, "12a")); },
          kInvalidValue, "record 3 (Type-14): field 14.006 \"12a\" is not a width 10..99999"},
-        {"IDC twice", [](An2kTransaction& t) { t.records.push_back(t.records[2]); },
-         kInvalidValue, "record 5 (Type-14): a second Type-14 record with IDC 01"},
-        {"Type-4 IMP", [](An2kTransaction& t) { t.records[3].binary[5] = 4; },
-         kInvalidValue, "record 4 (Type-4): impression type 4 is not 0..3"},
+        {"IDC twice", [](An2kTransaction& t) { t.records.push_back(t.records[2]); }, kInvalidValue,
+         "record 5 (Type-14): a second Type-14 record with IDC 01"},
+        {"Type-4 IMP", [](An2kTransaction& t) { t.records[3].binary[5] = 4; }, kInvalidValue,
+         "record 4 (Type-4): impression type 4 is not 0..3"},
         {"Type-4 raw size", [](An2kTransaction& t) { t.records[3].binary.pop_back(); },
          kInvalidValue, "record 4 (Type-4): uncompressed image holds 119 bytes, 12 x 10 needs 120"},
     };
@@ -212,8 +219,10 @@ TEST(An2kReader, FramingChecks) {
         {"empty", {}, "the file does not start with a Type-1 record (1.001:)"},
         {"not Type-1", with(0, "2"), "the file does not start with a Type-1 record (1.001:)"},
         {"letters in LEN", with(6, "1x"), "record 1 (Type-1): LEN is not a number ended by GS"},
-        {"Type-2 tagged 3", with(type2_at, "3"), "record 2 (Type-2): starts with a Type-3 tag, CNT lists Type-2"},
-        {"field of another type", with(type2_at + 9, "5"), "record 2 (Type-2): holds a field tagged 5.002"},
+        {"Type-2 tagged 3", with(type2_at, "3"),
+         "record 2 (Type-2): starts with a Type-3 tag, CNT lists Type-2"},
+        {"field of another type", with(type2_at + 9, "5"),
+         "record 2 (Type-2): holds a field tagged 5.002"},
         {"no tag", with(type2_at + 9, "x"), "record 2 (Type-2): no field tag at byte 10"},
         {"cut in Type-4", std::vector<std::uint8_t>(good.begin(), good.end() - 100),
          "record 4 (Type-4): LEN 138 runs past the end of the file (38 bytes left)"},
@@ -278,8 +287,9 @@ TEST(An2kReader, OtherVersionsAreReadWithAWarning) {
             EXPECT_TRUE(r.issues.empty());
         } else {
             ASSERT_EQ(r.issues.size(), 1u);
-            EXPECT_EQ(r.issues[0].message, "record 1 (Type-1): version " + std::string(version) +
-                                               " is not one of 0300..0502; read with the 2011 rules");
+            EXPECT_EQ(r.issues[0].message,
+                      "record 1 (Type-1): version " + std::string(version) +
+                          " is not one of 0300..0502; read with the 2011 rules");
         }
     }
 }
@@ -291,15 +301,17 @@ TEST(An2kReader, DumpNamesEveryRecordAndField) {
     ASSERT_TRUE(read_transaction(bytes, t).ok());
     const std::string text = dump_transaction(t);
     for (const char* expected :
-         {"record\t1\tType-1\t195 bytes\n", "1.003\tCNT\t1 US 3 RS 2 US 00 RS 14 US 01 RS 14 US 02\n",
+         {"record\t1\tType-1\t195 bytes\n",
+          "1.003\tCNT\t1 US 3 RS 2 US 00 RS 14 US 01 RS 14 US 02\n",
           "record\t2\tType-2\t18 bytes\n", "2.002\tIDC\t00\n", "record\t4\tType-14\t303 bytes\n",
           "14.022\tNQM\t2 US 254\n", "14.999\tDATA\t<120 bytes>\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     const auto legacy = read_file(reference_dir() / "an2k" / "legacy_t4.an2");
     ASSERT_TRUE(read_transaction(legacy, t).ok());
     const std::string t4 = dump_transaction(t);
-    for (const char* expected : {"record\t3\tType-4\t9296 bytes\n", "4.004\tFGP\t2 255 255 255 255 255\n",
-                                 "4.008\tGCA\t1\n", "4.009\tDATA\t<9278 bytes, WSQ>\n"})
+    for (const char* expected :
+         {"record\t3\tType-4\t9296 bytes\n", "4.004\tFGP\t2 255 255 255 255 255\n",
+          "4.008\tGCA\t1\n", "4.009\tDATA\t<9278 bytes, WSQ>\n"})
         EXPECT_NE(t4.find(expected), std::string::npos) << expected << "\n" << t4;
 }
 

@@ -22,7 +22,9 @@ inline constexpr std::uint8_t kUS = 0x1F;  // separates information items
 inline constexpr int kDataField = 999;  // image or data field: binary bytes, always last
 
 // Record type numbers 3..8 are binary (no tags, no separators); all others are tagged.
-constexpr bool is_binary_record_type(int type) { return type >= 3 && type <= 8; }
+constexpr bool is_binary_record_type(int type) {
+    return type >= 3 && type <= 8;
+}
 
 struct An2kField {
     int number = 0;

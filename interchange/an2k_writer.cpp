@@ -35,7 +35,9 @@ std::string canonical_tag(int type, int field) {
     return tag;
 }
 
-bool is_separator(unsigned char c) { return c >= kFS && c <= kUS; }
+bool is_separator(unsigned char c) {
+    return c >= kFS && c <= kUS;
+}
 
 // Appends the text of one field (without tag) and checks its bytes.
 Result append_text(const An2kField& field, bool type1, std::string& out) {
@@ -62,8 +64,8 @@ Result append_tagged(std::size_t index, const An2kRecord& record, std::vector<st
     for (std::size_t k = 0; k < record.fields.size(); ++k) {
         const An2kField& field = record.fields[k];
         if (field.number < 2 || field.number > kDataField)
-            return failure(kBadArgument, where(index, record, field.number) +
-                                             ": field number outside 2..999");
+            return failure(kBadArgument,
+                           where(index, record, field.number) + ": field number outside 2..999");
         if (field.is_data && (k + 1 != record.fields.size() || record.type == 1))
             return failure(kBadArgument,
                            where(index, record, field.number) + ": data field not last");

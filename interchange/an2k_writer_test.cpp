@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "interchange/an2k_build.h"
-#include "interchange/an2k_reader.h"
 #include "interchange/an2k_images.h"
+#include "interchange/an2k_reader.h"
 #include "interchange/finger_codes.h"
 #include "interchange/test_files.h"
 
@@ -36,7 +36,8 @@ std::vector<An2kImage> images_of(const An2kTransaction& t, int scan_ppi) {
         image.width = info.width;
         image.height = info.height;
         image.scan_ppi = scan_ppi;
-        image.compression = info.compression == "WSQ20" ? ImageCompression::Wsq : ImageCompression::None;
+        image.compression =
+            info.compression == "WSQ20" ? ImageCompression::Wsq : ImageCompression::None;
         image.data.assign(info.data.begin(), info.data.end());
         image.nfiq = info.nfiq;
         image.comment = std::string(field_item(t.records[info.record_index], 20));
@@ -60,7 +61,8 @@ TEST(An2kWriter, BuildsTheReferenceTransactionsFromTheirValues) {
     const Case cases[] = {
         {"session_t14.an2", "20251218-000001", "20251218120000Z", ImageRecordKind::Type14, 500, 4},
         {"legacy_t4.an2", "20251218-000002", "20251218120500Z", ImageRecordKind::Type4, 0, 4},
-        {"worked_example.an2", "WORKED-EXAMPLE-1", "20251218103000Z", ImageRecordKind::Type14, 0, 4},
+        {"worked_example.an2", "WORKED-EXAMPLE-1", "20251218103000Z", ImageRecordKind::Type14, 0,
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -69,7 +71,8 @@ TEST(An2kWriter, BuildsTheReferenceTransactionsFromTheirValues) {
         ASSERT_TRUE(read_transaction(reference, parsed).ok());
         TransactionHeader header = reference_header(c.control_number, c.gmt);
         std::vector<std::uint8_t> built;
-        const Result r = write_image_transaction(header, images_of(parsed, c.scan_ppi), c.kind, built);
+        const Result r =
+            write_image_transaction(header, images_of(parsed, c.scan_ppi), c.kind, built);
         ASSERT_TRUE(r.ok()) << r.message;
         EXPECT_EQ(built.size(), reference.size());
         EXPECT_EQ(built, reference);
@@ -81,9 +84,9 @@ TEST(An2kWriter, LengthJumpsOverEveryPowerOfTen) {
     struct Case {
         long rest, len;
     };
-    const Case cases[] = {{16, 18},    {8, 9},       {9, 11},      {97, 99},
-                          {98, 101},   {99, 102},    {100, 103},   {996, 999},
-                          {997, 1001}, {998, 1002},  {99995, 100001}, {99996, 100002}};
+    const Case cases[] = {{16, 18},    {8, 9},      {9, 11},         {97, 99},
+                          {98, 101},   {99, 102},   {100, 103},      {996, 999},
+                          {997, 1001}, {998, 1002}, {99995, 100001}, {99996, 100002}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rest);
         EXPECT_EQ(tagged_record_length(c.rest), c.len);
@@ -93,7 +96,8 @@ TEST(An2kWriter, LengthJumpsOverEveryPowerOfTen) {
         An2kTransaction t;
         t.records.push_back(make_type1(reference_header("T", "")));
         An2kRecord type2 = make_type2();
-        type2.fields.push_back(text_field(3, std::string(static_cast<std::size_t>(extra + 60), 'x')));
+        type2.fields.push_back(
+            text_field(3, std::string(static_cast<std::size_t>(extra + 60), 'x')));
         t.records.push_back(type2);
         std::vector<std::uint8_t> bytes;
         ASSERT_TRUE(write_transaction(t, bytes).ok());
@@ -113,7 +117,9 @@ TEST(An2kWriter, RefusesWhatCannotBeWrittenAndWritesNothing) {
     std::vector<std::uint8_t> out = {1, 2, 3};
 
     An2kTransaction separator = t;
-    separator.records[1].fields.push_back(text_field(3, "a\x1e" "b"));
+    separator.records[1].fields.push_back(text_field(3,
+                                                     "a\x1e"
+                                                     "b"));
     Result r = write_transaction(separator, out);
     EXPECT_EQ(r.code, kBadArgument);
     EXPECT_EQ(r.message, "record 2 (Type-2) field 2.003 holds a separator byte in its text");
@@ -125,7 +131,8 @@ TEST(An2kWriter, RefusesWhatCannotBeWrittenAndWritesNothing) {
               "record 1 (Type-1) field 1.016 holds a byte that is not 7-bit ASCII");
 
     An2kTransaction data_first = t;
-    data_first.records[1].fields.insert(data_first.records[1].fields.begin() + 1, data_field({1, 2}));
+    data_first.records[1].fields.insert(data_first.records[1].fields.begin() + 1,
+                                        data_field({1, 2}));
     data_first.records[1].fields.push_back(text_field(3, "x"));
     EXPECT_EQ(write_transaction(data_first, out).message,
               "record 2 (Type-2) field 2.999: data field not last");
@@ -151,10 +158,18 @@ TEST(An2kWriter, ImageBuildersCheckTheImageAgainstItsDescription) {
         const char* message;
     };
     const Case cases[] = {
-        {"short raw", [](An2kImage& i) { i.data.pop_back(); }, "raw image holds 199 bytes, not width x height"},
-        {"not WSQ", [](An2kImage& i) { i.compression = ImageCompression::Wsq; }, "WSQ image does not start with FF A0"},
-        {"too small", [](An2kImage& i) { i.width = 9; i.data.resize(90); }, "image size 9 x 10 is outside 10..99999"},
-        {"long comment", [](An2kImage& i) { i.comment.assign(127, 'c'); }, "comment longer than 126 characters"},
+        {"short raw", [](An2kImage& i) { i.data.pop_back(); },
+         "raw image holds 199 bytes, not width x height"},
+        {"not WSQ", [](An2kImage& i) { i.compression = ImageCompression::Wsq; },
+         "WSQ image does not start with FF A0"},
+        {"too small",
+         [](An2kImage& i) {
+             i.width = 9;
+             i.data.resize(90);
+         },
+         "image size 9 x 10 is outside 10..99999"},
+        {"long comment", [](An2kImage& i) { i.comment.assign(127, 'c'); },
+         "comment longer than 126 characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,7 +194,8 @@ TEST(An2kWriter, ImageBuildersCheckTheImageAgainstItsDescription) {
     const Result result = write_image_transaction(undated, {image}, ImageRecordKind::Type14, out);
     EXPECT_EQ(result.code, kBadArgument);
     EXPECT_EQ(result.message,
-              "the transaction does not read back: record 1 (Type-1): field 1.005 \"\" is not a date YYYYMMDD");
+              "the transaction does not read back: record 1 (Type-1): field 1.005 \"\" is not a "
+              "date YYYYMMDD");
     EXPECT_TRUE(out.empty());
 }
 
@@ -217,7 +233,7 @@ TEST(An2kWriter, SessionOfTwentyImagesReadsBack) {
                                images[i].data.end()));
     }
     EXPECT_EQ(field_item(t.records[2], 22, 0, 1), "254");  // slot 0: no grade
-    EXPECT_EQ(field_item(t.records[0], 3, 21, 1), "20");  // CNT lists the last image
+    EXPECT_EQ(field_item(t.records[0], 3, 21, 1), "20");   // CNT lists the last image
 
     TransactionHeader other_ntr = h;
     other_ntr.transmitting_resolution = "00.00";

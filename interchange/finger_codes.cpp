@@ -18,7 +18,9 @@ int station_slot(int position) {
     return position <= 5 ? images::RightThumb - (position - 1) : position - 1;
 }
 
-int nqm_value(int nfiq_grade) { return nfiq_grade >= 1 && nfiq_grade <= 5 ? nfiq_grade : 254; }
+int nqm_value(int nfiq_grade) {
+    return nfiq_grade >= 1 && nfiq_grade <= 5 ? nfiq_grade : 254;
+}
 
 int image_record_quality(int nfiq_grade) {
     return nfiq_grade >= 1 && nfiq_grade <= 5 ? (6 - nfiq_grade) * 20 : 254;
@@ -28,7 +30,9 @@ int minutiae_record_quality(int nfiq_grade) {
     return nfiq_grade >= 1 && nfiq_grade <= 5 ? (6 - nfiq_grade) * 20 : 0;
 }
 
-int ppcm_from_ppi(int ppi) { return (ppi * 100 + 127) / 254; }
+int ppcm_from_ppi(int ppi) {
+    return (ppi * 100 + 127) / 254;
+}
 
 void ppmm_text(int ppi, char (&out)[6]) {
     // Hundredths of a millimetre, rounded: 500 ppi = 19.685 -> 19.69.

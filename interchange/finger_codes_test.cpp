@@ -12,11 +12,11 @@ TEST(FingerCodes, EverySlotHasItsStandardPosition) {
         images::FingerPosition slot;
         int position;
     };
-    const Case cases[] = {
-        {images::RightThumb, 1}, {images::RightIndex, 2}, {images::RightMiddle, 3},
-        {images::RightRing, 4},  {images::RightLittle, 5}, {images::LeftThumb, 6},
-        {images::LeftIndex, 7},  {images::LeftMiddle, 8}, {images::LeftRing, 9},
-        {images::LeftLittle, 10}};
+    const Case cases[] = {{images::RightThumb, 1},  {images::RightIndex, 2},
+                          {images::RightMiddle, 3}, {images::RightRing, 4},
+                          {images::RightLittle, 5}, {images::LeftThumb, 6},
+                          {images::LeftIndex, 7},   {images::LeftMiddle, 8},
+                          {images::LeftRing, 9},    {images::LeftLittle, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(images::kFingerLabels[c.slot]);
         EXPECT_EQ(standard_finger_position(c.slot), c.position);

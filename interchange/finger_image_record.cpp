@@ -16,14 +16,18 @@ constexpr std::size_t kGeneralHeader = 32;
 constexpr std::size_t kImageHeader = 14;
 constexpr std::uint64_t kMaxLength = (std::uint64_t{1} << 48) - 1;
 
-bool wsq_start(std::span<const std::uint8_t> d) { return d.size() >= 2 && d[0] == 0xFF && d[1] == 0xA0; }
+bool wsq_start(std::span<const std::uint8_t> d) {
+    return d.size() >= 2 && d[0] == 0xFF && d[1] == 0xA0;
+}
 
 std::uint64_t raw_size(int width, int height, int depth) {
     return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
            static_cast<std::uint64_t>(depth) / 8;
 }
 
-std::string at_image(std::size_t i) { return "finger image record image " + std::to_string(i + 1); }
+std::string at_image(std::size_t i) {
+    return "finger image record image " + std::to_string(i + 1);
+}
 
 }  // namespace
 
@@ -67,7 +71,8 @@ Result write_finger_image_record(const FingerImageRecord& r, std::vector<std::ui
         if (b.quality < 0 || b.quality > 255) return bad(at + ": quality outside one byte");
         if (b.width < 1 || b.width > 0xFFFF || b.height < 1 || b.height > 0xFFFF)
             return bad(at + ": size outside 1..65535");
-        if (r.compression == kFirUncompressed && b.data.size() != raw_size(b.width, b.height, r.depth))
+        if (r.compression == kFirUncompressed &&
+            b.data.size() != raw_size(b.width, b.height, r.depth))
             return bad(at + ": raw image holds " + std::to_string(b.data.size()) + " bytes, not " +
                        std::to_string(raw_size(b.width, b.height, r.depth)));
         if (r.compression == kFirWsq && !wsq_start(b.data))
@@ -138,7 +143,8 @@ ReadResult read_finger_image_record(std::span<const std::uint8_t> b, FingerImage
     r.depth = b[28];
     r.compression = b[29];
     if (r.scale_units != kPixelsPerInch && r.scale_units != kPixelsPerCentimetre)
-        return fail(kInvalidValue, "finger image record: scale units " + std::to_string(r.scale_units) +
+        return fail(kInvalidValue, "finger image record: scale units " +
+                                       std::to_string(r.scale_units) +
                                        " are neither 1 (ppi) nor 2 (ppcm)");
     if (count == 0) return fail(kInvalidValue, "finger image record holds no image");
     if (r.depth < 1 || r.depth > 16)
@@ -154,8 +160,9 @@ ReadResult read_finger_image_record(std::span<const std::uint8_t> b, FingerImage
         if (b.size() - p < kImageHeader) return fail(kMalformed, at + ": header cut short");
         const std::uint64_t block = get_be(b, p, 4);
         if (block < kImageHeader || block > b.size() - p)
-            return fail(kMalformed, at + ": block length " + std::to_string(block) + " does not fit the " +
-                                        std::to_string(b.size() - p) + " bytes left");
+            return fail(kMalformed, at + ": block length " + std::to_string(block) +
+                                        " does not fit the " + std::to_string(b.size() - p) +
+                                        " bytes left");
         FingerImageBlock f;
         f.position = b[p + 4];
         f.view_count = b[p + 5];
@@ -165,16 +172,19 @@ ReadResult read_finger_image_record(std::span<const std::uint8_t> b, FingerImage
         f.width = static_cast<int>(get_be(b, p + 9, 2));
         f.height = static_cast<int>(get_be(b, p + 11, 2));
         if (f.width == 0 || f.height == 0) return fail(kInvalidValue, at + ": image size is zero");
-        const auto data = b.subspan(p + kImageHeader, static_cast<std::size_t>(block) - kImageHeader);
-        if (r.compression == kFirUncompressed && data.size() != raw_size(f.width, f.height, r.depth))
+        const auto data =
+            b.subspan(p + kImageHeader, static_cast<std::size_t>(block) - kImageHeader);
+        if (r.compression == kFirUncompressed &&
+            data.size() != raw_size(f.width, f.height, r.depth))
             return fail(kInvalidValue, at + ": raw image holds " + std::to_string(data.size()) +
                                            " bytes, " + std::to_string(f.width) + " x " +
-                                           std::to_string(f.height) + " x " + std::to_string(r.depth) +
-                                           " bits need " +
+                                           std::to_string(f.height) + " x " +
+                                           std::to_string(r.depth) + " bits need " +
                                            std::to_string(raw_size(f.width, f.height, r.depth)));
         if (r.compression == kFirWsq && !wsq_start(data))
             return fail(kInvalidValue, at + ": WSQ image does not start with FF A0");
-        if (f.quality > 100 && f.quality != 254) result.warnings.push_back(at + ": quality above 100");
+        if (f.quality > 100 && f.quality != 254)
+            result.warnings.push_back(at + ": quality above 100");
         if (f.view_number == 0 || f.view_number > f.view_count)
             result.warnings.push_back(at + ": view number outside 1..count of views");
         f.data.assign(data.begin(), data.end());

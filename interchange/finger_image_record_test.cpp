@@ -35,7 +35,8 @@ TEST(FingerImageRecord, ReferenceRecordReadsAndIsRebuiltFromItsValues) {
 }
 
 FingerImageRecord two_images() {
-    FingerImageRecord r = single_finger_image_record(7, 1, 20, 10, 500, kFirWsq, {0xFF, 0xA0, 1, 0xFF, 0xA1}, 3);
+    FingerImageRecord r =
+        single_finger_image_record(7, 1, 20, 10, 500, kFirWsq, {0xFF, 0xA0, 1, 0xFF, 0xA1}, 3);
     FingerImageBlock second = r.images[0];
     second.position = 8;
     second.quality = 100;
@@ -66,13 +67,17 @@ TEST(FingerImageRecord, DamagedRecordsAreRefusedWithWhatIsWrong) {
         const char* message;
     };
     const Case cases[] = {
-        {"ANSI 381 layout", [](std::vector<std::uint8_t>& b) {
+        {"ANSI 381 layout",
+         [](std::vector<std::uint8_t>& b) {
              b.insert(b.begin() + 14, 4, 0);
              set_be(b, 8, b.size(), 6);
-         }, kInvalidValue, "finger image record: scale units 0 are neither 1 (ppi) nor 2 (ppcm)"},
-        {"block 100 short", [](std::vector<std::uint8_t>& b) { set_be(b, 32, 19 - 100 + 256, 4); }, kMalformed,
+         },
+         kInvalidValue, "finger image record: scale units 0 are neither 1 (ppi) nor 2 (ppcm)"},
+        {"block 100 short", [](std::vector<std::uint8_t>& b) { set_be(b, 32, 19 - 100 + 256, 4); },
+         kMalformed,
          "finger image record image 1: block length 175 does not fit the 37 bytes left"},
-        {"block short by one", [](std::vector<std::uint8_t>& b) { set_be(b, 32, 18, 4); }, kMalformed,
+        {"block short by one", [](std::vector<std::uint8_t>& b) { set_be(b, 32, 18, 4); },
+         kMalformed,
          "finger image record image 2: block length 2701131776 does not fit the 19 bytes left"},
         {"scale units 3", [](std::vector<std::uint8_t>& b) { b[19] = 3; }, kInvalidValue,
          "finger image record: scale units 3 are neither 1 (ppi) nor 2 (ppcm)"},

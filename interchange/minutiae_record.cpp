@@ -19,8 +19,12 @@ constexpr std::size_t kMinutiaSize = 6;
 constexpr std::size_t kShortLengthMax = 0xFFFF;
 constexpr int kMaxCoordinate = 0x3FFF;  // 14 bits
 
-bool is_ansi(MinutiaeFormat f) { return f == MinutiaeFormat::Ansi378_2004; }
-int angle_limit(MinutiaeFormat f) { return is_ansi(f) ? 179 : 255; }
+bool is_ansi(MinutiaeFormat f) {
+    return f == MinutiaeFormat::Ansi378_2004;
+}
+int angle_limit(MinutiaeFormat f) {
+    return is_ansi(f) ? 179 : 255;
+}
 
 std::size_t view_size(const MinutiaeView& v) {
     return kViewHeader + kMinutiaSize * v.minutiae.size() + 2 + v.extended_data.size();
@@ -40,12 +44,18 @@ bool areas_fill(std::span<const std::uint8_t> block, bool length_includes_header
     return true;
 }
 
-std::string at_view(std::size_t v) { return "view " + std::to_string(v + 1); }
+std::string at_view(std::size_t v) {
+    return "view " + std::to_string(v + 1);
+}
 
 }  // namespace
 
-int ansi_angle_from_iso(int iso) { return ((iso * 180 + 128) / 256) % 180; }
-int iso_angle_from_ansi(int ansi) { return ((ansi * 256 + 90) / 180) % 256; }
+int ansi_angle_from_iso(int iso) {
+    return ((iso * 180 + 128) / 256) % 180;
+}
+int iso_angle_from_ansi(int ansi) {
+    return ((ansi * 256 + 90) / 180) % 256;
+}
 
 double angle_degrees(MinutiaeFormat format, int angle) {
     return is_ansi(format) ? angle * 2.0 : angle * 360.0 / 256.0;
@@ -77,12 +87,16 @@ Result write_minutiae_record(const MinutiaeRecord& r, std::vector<std::uint8_t>&
     std::size_t length = 0;
     for (std::size_t v = 0; v < r.views.size(); ++v) {
         const MinutiaeView& view = r.views[v];
-        if (view.position < 0 || view.position > 10) return bad(at_view(v) + ": finger position outside 0..10");
-        if (view.view_number < 0 || view.view_number > 15 || view.impression < 0 || view.impression > 15)
+        if (view.position < 0 || view.position > 10)
+            return bad(at_view(v) + ": finger position outside 0..10");
+        if (view.view_number < 0 || view.view_number > 15 || view.impression < 0 ||
+            view.impression > 15)
             return bad(at_view(v) + ": view number or impression type outside 0..15");
-        if (view.quality < 0 || view.quality > 100) return bad(at_view(v) + ": quality outside 0..100");
+        if (view.quality < 0 || view.quality > 100)
+            return bad(at_view(v) + ": quality outside 0..100");
         if (view.minutiae.size() > 255) return bad(at_view(v) + ": more than 255 minutiae");
-        if (view.extended_data.size() > 0xFFFF) return bad(at_view(v) + ": extended data over 65535 bytes");
+        if (view.extended_data.size() > 0xFFFF)
+            return bad(at_view(v) + ": extended data over 65535 bytes");
         for (std::size_t i = 0; i < view.minutiae.size(); ++i) {
             const RecordMinutia& m = view.minutiae[i];
             const std::string at = at_view(v) + " minutia " + std::to_string(i + 1);
@@ -191,7 +205,8 @@ ReadResult read_minutiae_record(std::span<const std::uint8_t> b, MinutiaeFormat 
     const std::size_t view_count = b[p + 10];
     if (b[p + 11] != 0) result.warnings.push_back("reserved header byte is not 0");
     p += 12;
-    if (r.width == 0 || r.height == 0) return fail(kInvalidValue, std::string(name) + ": image size is zero");
+    if (r.width == 0 || r.height == 0)
+        return fail(kInvalidValue, std::string(name) + ": image size is zero");
     if (r.x_resolution == 0 || r.y_resolution == 0)
         return fail(kInvalidValue, std::string(name) + ": resolution is zero");
 
@@ -207,9 +222,11 @@ ReadResult read_minutiae_record(std::span<const std::uint8_t> b, MinutiaeFormat 
         const std::size_t count = b[p + 3];
         p += kViewHeader;
         if (view.position > 10)
-            return fail(kInvalidValue, at + ": finger position " + std::to_string(view.position) + " is not 0..10");
+            return fail(kInvalidValue, at + ": finger position " + std::to_string(view.position) +
+                                           " is not 0..10");
         if (view.quality > 100)
-            return fail(kInvalidValue, at + ": finger quality " + std::to_string(view.quality) + " is above 100");
+            return fail(kInvalidValue,
+                        at + ": finger quality " + std::to_string(view.quality) + " is above 100");
         if (b.size() - p < kMinutiaSize * count + 2)
             return fail(kMalformed, at + ": " + std::to_string(count) + " minutiae need " +
                                         std::to_string(kMinutiaSize * count + 2) + " bytes, " +
@@ -226,9 +243,11 @@ ReadResult read_minutiae_record(std::span<const std::uint8_t> b, MinutiaeFormat 
             m.quality = b[p + 5];
             if (m.type == 3) return fail(kInvalidValue, mat + ": type bits 11");
             if (ansi && m.angle > 179)
-                return fail(kInvalidValue, mat + ": angle " + std::to_string(m.angle) + " is above 179");
+                return fail(kInvalidValue,
+                            mat + ": angle " + std::to_string(m.angle) + " is above 179");
             if (m.quality > 100)
-                return fail(kInvalidValue, mat + ": quality " + std::to_string(m.quality) + " is above 100");
+                return fail(kInvalidValue,
+                            mat + ": quality " + std::to_string(m.quality) + " is above 100");
             if ((raw_y >> 14) != 0) result.warnings.push_back(mat + ": reserved bits of y are set");
             if (m.x >= r.width || m.y >= r.height)
                 result.warnings.push_back(mat + ": position outside the image");

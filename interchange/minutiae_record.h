@@ -39,10 +39,10 @@ struct RecordMinutia {
 };
 
 struct MinutiaeView {
-    int position = 0;     // finger position 0 (unknown), 1..10
-    int view_number = 0;  // 0 for a finger's first view
-    int impression = 0;   // kLiveScanPlain, kLiveScanRolled, ...
-    int quality = 0;      // 0..100
+    int position = 0;                     // finger position 0 (unknown), 1..10
+    int view_number = 0;                  // 0 for a finger's first view
+    int impression = 0;                   // kLiveScanPlain, kLiveScanRolled, ...
+    int quality = 0;                      // 0..100
     std::vector<RecordMinutia> minutiae;  // at most 255
     // The extended data block (ridge counts, cores and deltas, vendor areas), kept verbatim
     // and not decoded: the two texts disagree on what an area's length counts, and the

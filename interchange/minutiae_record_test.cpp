@@ -22,7 +22,8 @@ constexpr Reference kReferences[] = {
 TEST(MinutiaeRecord, EveryReferenceRecordReadsAndWritesBack) {
     TVF_REQUIRE_REFERENCE();
     for (const Reference& ref : kReferences) {
-        for (MinutiaeFormat format : {MinutiaeFormat::Iso19794_2_2005, MinutiaeFormat::Ansi378_2004}) {
+        for (MinutiaeFormat format :
+             {MinutiaeFormat::Iso19794_2_2005, MinutiaeFormat::Ansi378_2004}) {
             const bool ansi = format == MinutiaeFormat::Ansi378_2004;
             const std::string file = std::string(ref.name) + (ansi ? ".fjfx.ansi378" : ".fjfx.iso");
             SCOPED_TRACE(file);
@@ -44,7 +45,8 @@ TEST(MinutiaeRecord, EveryReferenceRecordReadsAndWritesBack) {
             EXPECT_EQ(again, bytes);
             // Read as the other format, the record is refused, not misread.
             MinutiaeRecord wrong;
-            const auto other = ansi ? MinutiaeFormat::Iso19794_2_2005 : MinutiaeFormat::Ansi378_2004;
+            const auto other =
+                ansi ? MinutiaeFormat::Iso19794_2_2005 : MinutiaeFormat::Ansi378_2004;
             EXPECT_EQ(read_minutiae_record(bytes, other, wrong).code, kMalformed);
         }
     }
@@ -57,12 +59,17 @@ TEST(MinutiaeRecord, IsoConvertsToTheReferenceAnsiRecords) {
     for (const Reference& ref : kReferences) {
         SCOPED_TRACE(ref.name);
         MinutiaeRecord iso;
-        ASSERT_TRUE(read_minutiae_record(read_file(reference_dir() / "fjfx" / (std::string(ref.name) + ".fjfx.iso")),
-                                         MinutiaeFormat::Iso19794_2_2005, iso).ok());
-        const auto ansi_bytes = read_file(reference_dir() / "fjfx" / (std::string(ref.name) + ".fjfx.ansi378"));
+        ASSERT_TRUE(read_minutiae_record(
+                        read_file(reference_dir() / "fjfx" / (std::string(ref.name) + ".fjfx.iso")),
+                        MinutiaeFormat::Iso19794_2_2005, iso)
+                        .ok());
+        const auto ansi_bytes =
+            read_file(reference_dir() / "fjfx" / (std::string(ref.name) + ".fjfx.ansi378"));
         std::vector<std::uint8_t> converted;
-        ASSERT_TRUE(write_minutiae_record(
-            convert_minutiae_record(iso, MinutiaeFormat::Ansi378_2004, 0x00330502), converted).ok());
+        ASSERT_TRUE(
+            write_minutiae_record(
+                convert_minutiae_record(iso, MinutiaeFormat::Ansi378_2004, 0x00330502), converted)
+                .ok());
         EXPECT_EQ(converted, ansi_bytes);
         if (std::string(ref.name) == "101_1") {
             const RecordMinutia first = iso.views[0].minutiae[0];
@@ -78,7 +85,8 @@ TEST(MinutiaeRecord, AngleUnitConversionRoundsAndWraps) {
         int iso, ansi;
     };
     // 255 = 358.6 degrees -> ANSI 179; 254 = 357.2 -> 179 (178.6 rounds up); 1 = 1.4 -> 1.
-    const Case iso_to_ansi[] = {{0, 0}, {1, 1}, {64, 45}, {128, 90}, {104, 73}, {254, 179}, {255, 179}};
+    const Case iso_to_ansi[] = {{0, 0},    {1, 1},     {64, 45},  {128, 90},
+                                {104, 73}, {254, 179}, {255, 179}};
     for (const Case& c : iso_to_ansi) EXPECT_EQ(ansi_angle_from_iso(c.iso), c.ansi) << c.iso;
     const Case ansi_to_iso[] = {{0, 0}, {64, 45}, {128, 90}, {255, 179}, {1, 1}};
     for (const Case& c : ansi_to_iso) EXPECT_EQ(iso_angle_from_ansi(c.ansi), c.iso) << c.ansi;
@@ -95,7 +103,8 @@ MinutiaeRecord two_view_record(MinutiaeFormat format) {
     a.position = 2;
     a.impression = 1;
     a.quality = 60;
-    a.minutiae = {{kMinutiaRidgeEnding, 0, 0, 0, 1}, {kMinutiaBifurcation, 599, 499, 179, 100},
+    a.minutiae = {{kMinutiaRidgeEnding, 0, 0, 0, 1},
+                  {kMinutiaBifurcation, 599, 499, 179, 100},
                   {kMinutiaOther, 300, 250, 90, 0}};
     // Ridge counts with the area length counting its header: 4 + 1 + 3.
     a.extended_data = {0x00, 0x01, 0x00, 0x08, 0x01, 0x01, 0x02, 0x05};
@@ -164,8 +173,12 @@ TEST(MinutiaeRecord, DamagedRecordsAreRefusedWithWhatIsWrong) {
          "ISO 19794-2 record does not start with \"FMR\\0\""},
         {"version", [](std::vector<std::uint8_t>& b) { b[5] = '3'; }, kUnsupportedVersion,
          "ISO 19794-2 record has a version other than \" 20\""},
-        {"trailing", [](std::vector<std::uint8_t>& b) { b.push_back(0); set_be(b, 8, b.size(), 4); }, kMalformed,
-         "ISO 19794-2 record: 1 bytes after the last view"},
+        {"trailing",
+         [](std::vector<std::uint8_t>& b) {
+             b.push_back(0);
+             set_be(b, 8, b.size(), 4);
+         },
+         kMalformed, "ISO 19794-2 record: 1 bytes after the last view"},
         {"one view too many", [](std::vector<std::uint8_t>& b) { b[22] = 3; }, kMalformed,
          "ISO 19794-2 record view 3: cut short in its header"},
         {"count too high", [](std::vector<std::uint8_t>& b) { b[27] = 9; }, kMalformed,
@@ -198,7 +211,10 @@ TEST(MinutiaeRecord, DamagedRecordsAreRefusedWithWhatIsWrong) {
     // Every truncation of a good record is refused.
     for (std::size_t n = 0; n < good.size(); ++n) {
         MinutiaeRecord out;
-        EXPECT_FALSE(read_minutiae_record(std::span(good).first(n), MinutiaeFormat::Iso19794_2_2005, out).ok()) << n;
+        EXPECT_FALSE(
+            read_minutiae_record(std::span(good).first(n), MinutiaeFormat::Iso19794_2_2005, out)
+                .ok())
+            << n;
     }
 
     // ANSI only: an angle above 179.
@@ -213,7 +229,7 @@ TEST(MinutiaeRecord, DamagedRecordsAreRefusedWithWhatIsWrong) {
 
 TEST(MinutiaeRecord, OddButReadableRecordsGiveWarnings) {
     MinutiaeRecord r = two_view_record(MinutiaeFormat::Iso19794_2_2005);
-    r.views[0].minutiae[0].x = 700;  // beyond the 600-pixel image
+    r.views[0].minutiae[0].x = 700;                             // beyond the 600-pixel image
     r.views[0].extended_data = {0x00, 0x01, 0x00, 0x09, 0x01};  // area longer than its block
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(write_minutiae_record(r, bytes).ok());
@@ -232,7 +248,8 @@ TEST(MinutiaeRecord, OddButReadableRecordsGiveWarnings) {
     r.views[0].extended_data = {0x00, 0x02, 0x00, 0x01, 0x07};
     r.views[0].minutiae[0].x = 1;
     ASSERT_TRUE(write_minutiae_record(r, bytes).ok());
-    EXPECT_TRUE(read_minutiae_record(bytes, MinutiaeFormat::Iso19794_2_2005, back).warnings.empty());
+    EXPECT_TRUE(
+        read_minutiae_record(bytes, MinutiaeFormat::Iso19794_2_2005, back).warnings.empty());
 }
 
 TEST(MinutiaeRecord, WriterRefusesValuesOutsideTheirFields) {
@@ -242,14 +259,24 @@ TEST(MinutiaeRecord, WriterRefusesValuesOutsideTheirFields) {
         const char* message;
     };
     const Case cases[] = {
-        {"ANSI angle", [](MinutiaeRecord& r) { r.format = MinutiaeFormat::Ansi378_2004; r.views[0].minutiae[1].angle = 180; },
+        {"ANSI angle",
+         [](MinutiaeRecord& r) {
+             r.format = MinutiaeFormat::Ansi378_2004;
+             r.views[0].minutiae[1].angle = 180;
+         },
          "view 1 minutia 2: angle outside 0..179"},
-        {"ISO angle", [](MinutiaeRecord& r) { r.views[0].minutiae[1].angle = 256; }, "view 1 minutia 2: angle outside 0..255"},
-        {"x", [](MinutiaeRecord& r) { r.views[1].minutiae[0].x = 16384; }, "view 2 minutia 1: position outside 0..16383"},
-        {"type", [](MinutiaeRecord& r) { r.views[0].minutiae[0].type = 3; }, "view 1 minutia 1: type outside 0..2"},
-        {"count", [](MinutiaeRecord& r) { r.views[0].minutiae.resize(256); }, "view 1: more than 255 minutiae"},
-        {"position", [](MinutiaeRecord& r) { r.views[0].position = 13; }, "view 1: finger position outside 0..10"},
-        {"resolution", [](MinutiaeRecord& r) { r.x_resolution = 0; }, "resolution outside 1..65535 pixels per centimetre"},
+        {"ISO angle", [](MinutiaeRecord& r) { r.views[0].minutiae[1].angle = 256; },
+         "view 1 minutia 2: angle outside 0..255"},
+        {"x", [](MinutiaeRecord& r) { r.views[1].minutiae[0].x = 16384; },
+         "view 2 minutia 1: position outside 0..16383"},
+        {"type", [](MinutiaeRecord& r) { r.views[0].minutiae[0].type = 3; },
+         "view 1 minutia 1: type outside 0..2"},
+        {"count", [](MinutiaeRecord& r) { r.views[0].minutiae.resize(256); },
+         "view 1: more than 255 minutiae"},
+        {"position", [](MinutiaeRecord& r) { r.views[0].position = 13; },
+         "view 1: finger position outside 0..10"},
+        {"resolution", [](MinutiaeRecord& r) { r.x_resolution = 0; },
+         "resolution outside 1..65535 pixels per centimetre"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

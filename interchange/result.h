@@ -10,8 +10,8 @@
 namespace interchange {
 
 inline constexpr int kOk = 0;
-inline constexpr int kMalformed = 1;           // the bytes cannot be framed or are cut short
-inline constexpr int kInvalidValue = 2;        // framed, but a value is missing or of the wrong form
+inline constexpr int kMalformed = 1;     // the bytes cannot be framed or are cut short
+inline constexpr int kInvalidValue = 2;  // framed, but a value is missing or of the wrong form
 inline constexpr int kUnsupportedVersion = 3;  // a record version these rules do not describe
 inline constexpr int kBadArgument = 4;         // a writer was given something it cannot write
 
@@ -22,7 +22,9 @@ struct Result {
     bool ok() const { return code == kOk; }
 };
 
-inline Result failure(int code, std::string message) { return Result{code, std::move(message)}; }
+inline Result failure(int code, std::string message) {
+    return Result{code, std::move(message)};
+}
 
 // What the binary record readers return: the first error (code and message) and every warning;
 // a record with warnings is still read.

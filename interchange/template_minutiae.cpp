@@ -21,7 +21,9 @@ double standard_degrees_from_direction128(int direction) {
     return counter_clockwise_steps(direction) * 360.0 / kDirectionSteps;
 }
 
-int iso_angle_from_direction128(int direction) { return 2 * counter_clockwise_steps(direction); }
+int iso_angle_from_direction128(int direction) {
+    return 2 * counter_clockwise_steps(direction);
+}
 
 int ansi_angle_from_direction128(int direction) {
     // theta / 2 = steps x 180 / 128 = steps x 45 / 32, rounded half up.
@@ -75,8 +77,9 @@ Result minutiae_view_from_template(std::span<const std::uint8_t> rec, const Temp
     return {};
 }
 
-Result minutiae_record_from_template(std::span<const std::uint8_t> rec, const TemplateSource& source,
-                                     MinutiaeFormat format, MinutiaeRecord& out) {
+Result minutiae_record_from_template(std::span<const std::uint8_t> rec,
+                                     const TemplateSource& source, MinutiaeFormat format,
+                                     MinutiaeRecord& out) {
     out = {};
     out.format = format;
     MinutiaeView view;

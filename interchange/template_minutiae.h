@@ -32,7 +32,7 @@ int iso_angle_from_direction128(int direction);
 int ansi_angle_from_direction128(int direction);
 
 struct TemplateSource {
-    int width = 600;   // the image the template was extracted from
+    int width = 600;  // the image the template was extracted from
     int height = 600;
     int ppi = 500;
     int position = 0;    // finger position 0..10 (standard_finger_position of the slot)

@@ -2,13 +2,13 @@
 // compared with the reference records another extractor made of the same images: where both
 // found a minutia at nearly the same place, their standard angles must agree. A direction
 // convention turned round (180 degrees) or mirrored (clockwise) would fail this by far.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "extract/extractor_session.h"
 #include "interchange/template_minutiae.h"
@@ -42,11 +42,13 @@ TEST(TemplateMinutiaeRealPrints, AnglesAgreeWithTheReferenceExtractor) {
         session.Shutdown();
 
         MinutiaeRecord ours;
-        ASSERT_TRUE(minutiae_record_from_template(record, {}, MinutiaeFormat::Iso19794_2_2005, ours).ok());
+        ASSERT_TRUE(
+            minutiae_record_from_template(record, {}, MinutiaeFormat::Iso19794_2_2005, ours).ok());
         MinutiaeRecord theirs;
-        ASSERT_TRUE(read_minutiae_record(
-            testing::read_file(testing::reference_dir() / "fjfx" / (std::string(name) + ".fjfx.iso")),
-            MinutiaeFormat::Iso19794_2_2005, theirs).ok());
+        ASSERT_TRUE(read_minutiae_record(testing::read_file(testing::reference_dir() / "fjfx" /
+                                                            (std::string(name) + ".fjfx.iso")),
+                                         MinutiaeFormat::Iso19794_2_2005, theirs)
+                        .ok());
         ASSERT_GT(ours.views[0].minutiae.size(), 10u);
         for (const RecordMinutia& a : ours.views[0].minutiae)
             for (const RecordMinutia& b : theirs.views[0].minutiae)

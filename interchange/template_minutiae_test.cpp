@@ -1,8 +1,8 @@
 #include "interchange/template_minutiae.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "interchange/finger_codes.h"
 #include "template/finger_template.h"
@@ -72,7 +72,8 @@ TEST(TemplateMinutiae, HandMadeTemplateGivesBothRecords) {
     source.nfiq = 2;
 
     MinutiaeRecord iso;
-    ASSERT_TRUE(minutiae_record_from_template(record, source, MinutiaeFormat::Iso19794_2_2005, iso).ok());
+    ASSERT_TRUE(
+        minutiae_record_from_template(record, source, MinutiaeFormat::Iso19794_2_2005, iso).ok());
     EXPECT_EQ(iso.width, 600);
     EXPECT_EQ(iso.x_resolution, 197);
     ASSERT_EQ(iso.views.size(), 1u);
@@ -85,7 +86,9 @@ TEST(TemplateMinutiae, HandMadeTemplateGivesBothRecords) {
     EXPECT_EQ(v.minutiae, expected_iso);
     int dropped = -1;
     MinutiaeView ansi;
-    ASSERT_TRUE(minutiae_view_from_template(record, source, MinutiaeFormat::Ansi378_2004, ansi, &dropped).ok());
+    ASSERT_TRUE(
+        minutiae_view_from_template(record, source, MinutiaeFormat::Ansi378_2004, ansi, &dropped)
+            .ok());
     EXPECT_EQ(dropped, 2);
     ASSERT_EQ(ansi.minutiae.size(), 2u);
     EXPECT_EQ(ansi.minutiae[0].angle, 45);
@@ -109,7 +112,8 @@ TEST(TemplateMinutiae, RefusesTemplatesThatDoNotFitTheSource) {
     Result r = minutiae_view_from_template(record, other, MinutiaeFormat::Iso19794_2_2005, view);
     EXPECT_EQ(r.code, kInvalidValue);
     EXPECT_EQ(r.message, "template centre (300, 300) is not that of a 500 x 600 image");
-    r = minutiae_view_from_template(std::span(record).first(399), {}, MinutiaeFormat::Iso19794_2_2005, view);
+    r = minutiae_view_from_template(std::span(record).first(399), {},
+                                    MinutiaeFormat::Iso19794_2_2005, view);
     EXPECT_EQ(r.message, "template record of 399 bytes is neither 400 nor 256");
     record[tmpl::kOffsetCount] = 81;
     r = minutiae_view_from_template(record, {}, MinutiaeFormat::Iso19794_2_2005, view);

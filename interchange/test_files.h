@@ -22,9 +22,8 @@ inline std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
 }  // namespace interchange::testing
 
 // Skips the test with a message when the reference folder is missing.
-#define TVF_REQUIRE_REFERENCE()                                                             \
-    do {                                                                                    \
-        if (!std::filesystem::is_directory(interchange::testing::reference_dir()))          \
-            GTEST_SKIP() << "reference files missing: "                                     \
-                         << interchange::testing::reference_dir();                          \
+#define TVF_REQUIRE_REFERENCE()                                                                   \
+    do {                                                                                          \
+        if (!std::filesystem::is_directory(interchange::testing::reference_dir()))                \
+            GTEST_SKIP() << "reference files missing: " << interchange::testing::reference_dir(); \
     } while (0)
