@@ -66,6 +66,7 @@ MinutiaeRecord convert_minutiae_record(const MinutiaeRecord& record, MinutiaeFor
     MinutiaeRecord out = record;
     out.format = to;
     out.cbeff_product = is_ansi(to) ? cbeff_product : 0;
+    out.ansi_long_form = is_ansi(to) && record.ansi_long_form;
     if (to == record.format) return out;
     for (MinutiaeView& view : out.views)
         for (RecordMinutia& m : view.minutiae)
@@ -110,7 +111,7 @@ Result write_minutiae_record(const MinutiaeRecord& r, std::vector<std::uint8_t>&
         length += view_size(view);
     }
     const bool ansi = is_ansi(r.format);
-    const bool long_form = ansi && length + kAnsiHeader > kShortLengthMax;
+    const bool long_form = ansi && (r.ansi_long_form || length + kAnsiHeader > kShortLengthMax);
     length += ansi ? (long_form ? kAnsiLongHeader : kAnsiHeader) : kIsoHeader;
     if (length > 0xFFFFFFFFu) return bad("record longer than 2^32 - 1 bytes");
 
@@ -187,6 +188,7 @@ ReadResult read_minutiae_record(std::span<const std::uint8_t> b, MinutiaeFormat 
                                             " bytes is shorter than its 30-byte long-form header");
             length = get_be(b, 10, 4);
             p = 14;
+            r.ansi_long_form = true;
         }
     }
     if (length != b.size())

@@ -63,6 +63,9 @@ struct MinutiaeRecord {
     int x_resolution = 197;  // pixels per centimetre
     int y_resolution = 197;
     std::vector<MinutiaeView> views;  // at most 255
+    // ANSI: the 4-byte length form even where the 2-byte one would do. The writer takes the
+    // long form on its own above 65535 bytes; this keeps a record read in the long form so.
+    bool ansi_long_form = false;
 
     friend bool operator==(const MinutiaeRecord&, const MinutiaeRecord&) = default;
 };

@@ -150,7 +150,17 @@ TEST(MinutiaeRecord, AnsiLongFormAboveSixtyFourKilobytes) {
     EXPECT_EQ(detect_minutiae_format(bytes), MinutiaeFormat::Ansi378_2004);
     MinutiaeRecord back;
     ASSERT_TRUE(read_minutiae_record(bytes, MinutiaeFormat::Ansi378_2004, back).ok());
+    EXPECT_TRUE(back.ansi_long_form);
+    back.ansi_long_form = false;
     EXPECT_EQ(back, r);
+
+    // A short record in the long form reads, and writes back in the form it came in.
+    MinutiaeRecord small = two_view_record(MinutiaeFormat::Ansi378_2004);
+    small.ansi_long_form = true;
+    ASSERT_TRUE(write_minutiae_record(small, bytes).ok());
+    EXPECT_EQ(bytes.size(), 30u + 32 + 24);
+    ASSERT_TRUE(read_minutiae_record(bytes, MinutiaeFormat::Ansi378_2004, back).ok());
+    EXPECT_EQ(back, small);
 }
 
 TEST(MinutiaeRecord, DamagedRecordsAreRefusedWithWhatIsWrong) {

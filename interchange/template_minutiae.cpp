@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kDirectionSteps = 128;
 constexpr int kClampedMagnitude = 255;  // the template writer's limit
+constexpr int kMaxSide = 16384;
 
 int counter_clockwise_steps(int direction) {
     return (kDirectionSteps - (direction % kDirectionSteps)) % kDirectionSteps;
@@ -37,6 +38,11 @@ Result minutiae_view_from_template(std::span<const std::uint8_t> rec, const Temp
     if (rec.size() != tmpl::kStandardSize && rec.size() != tmpl::kCompactSize)
         return failure(kInvalidValue, "template record of " + std::to_string(rec.size()) +
                                           " bytes is neither 400 nor 256");
+    // Minutia coordinates have 14 bits; the extractor takes no larger image either.
+    if (source.width < 1 || source.width > kMaxSide || source.height < 1 ||
+        source.height > kMaxSide)
+        return failure(kInvalidValue, "image size " + std::to_string(source.width) + " x " +
+                                          std::to_string(source.height) + " is outside 1..16384");
     const bool compact = rec.size() == tmpl::kCompactSize;
     const int count = tmpl::minutiae_count(rec.data());
     const int room = compact ? tmpl::kCompactEntryRoom : tmpl::kStandardCapacity;

@@ -41,8 +41,9 @@ struct TemplateSource {
 };
 
 // One view from a template record of 400 (standard) or 256 (compact) bytes. Fails with
-// kInvalidValue when the record is of another size, its count exceeds what its layout holds,
-// or its centre is not that of the source image. dropped (optional) receives the number of
+// kInvalidValue when the source image is outside 1..16384 pixels a side (the records' 14-bit
+// coordinates), the record is of another size, its count exceeds what its layout holds, or
+// its centre is not that of the source image. dropped (optional) receives the number of
 // entries left out because their position was clamped.
 Result minutiae_view_from_template(std::span<const std::uint8_t> template_record,
                                    const TemplateSource& source, MinutiaeFormat format,

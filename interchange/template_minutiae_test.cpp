@@ -115,6 +115,12 @@ TEST(TemplateMinutiae, RefusesTemplatesThatDoNotFitTheSource) {
     r = minutiae_view_from_template(std::span(record).first(399), {},
                                     MinutiaeFormat::Iso19794_2_2005, view);
     EXPECT_EQ(r.message, "template record of 399 bytes is neither 400 nor 256");
+    TemplateSource huge;
+    huge.width = huge.height = 20000;
+    tmpl::TemplateWriter(record, tmpl::Layout::Standard).write_header(3, 10000, 10000);
+    r = minutiae_view_from_template(record, huge, MinutiaeFormat::Iso19794_2_2005, view);
+    EXPECT_EQ(r.message, "image size 20000 x 20000 is outside 1..16384");
+    tmpl::TemplateWriter(record, tmpl::Layout::Standard).write_header(3, 300, 300);
     record[tmpl::kOffsetCount] = 81;
     r = minutiae_view_from_template(record, {}, MinutiaeFormat::Iso19794_2_2005, view);
     EXPECT_EQ(r.message, "template holds 81 minutiae, its layout has room for 80");
