@@ -7,9 +7,11 @@
 //             every tag is "T.N:" with T the record's type, LEN first, then IDC (VER in Type-1)
 //   content   CNT's count equals its list; each record has the type and IDC CNT lists for its
 //             place; exactly the listed records and not one byte more; no (type, IDC) twice
-//   fields    no field number twice in a record; mandatory fields present and of the right
-//             form (digits, 8-digit dates, NN.NN resolutions, known compression); image data
-//             consistent with its size (NONE) or starting FF A0 (WSQ)
+//   fields    no field number twice in a record; Type-1 text 7-bit ASCII; mandatory fields
+//             present and of the right form (digits, 8-digit dates, NN.NN resolutions);
+//             image data consistent with its size (NONE) or starting FF A0 (WSQ); Type-4
+//             codes in their ranges
+// A compression code this station does not know is a warning, not an error.
 // Errors refuse the transaction (code and message name the first one, every issue is listed);
 // warnings are listed and the transaction is still read: a version outside 0300..0502, fields
 // not in ascending order (kept as found, so that a rewrite is byte-identical), LEN written
