@@ -11,6 +11,8 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(app::kWindowTitle));
+    // Where the settings live (~/.config/TavolaF/TavolaF Test.conf): the export's agencies.
+    QApplication::setOrganizationName(QStringLiteral("TavolaF"));
     app::MainWindow window(controls::qt_dialogs());
 
     const QStringList args = QApplication::arguments();

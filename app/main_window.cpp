@@ -4,9 +4,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QScreen>
+#include <QSettings>
 #include <QToolButton>
 
 #include "app/station_resources.h"
+#include "app/session_export_flow.h"
 #include "app/tab_page_control.h"
 #include "app/virtual_scanner_panel.h"
 #include "capture/scan_page.h"
@@ -26,7 +28,7 @@ constexpr QRect kTabsRect(10, 65, 975, 655);
 
 MainWindow::MainWindow(controls::StationDialogs& dialogs,
                        std::unique_ptr<capture::SensorProvider> library, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), dialogs_(dialogs) {
     init_station_resources();
     const QIcon icon(QPixmap::fromImage(controls::load_bitmap_resource(kIconBitmap)));
     setWindowIcon(icon);
@@ -58,21 +60,29 @@ MainWindow::MainWindow(controls::StationDialogs& dialogs,
     tabs_->SelectTab(0);
 
     // The virtual scanner's panel is offered only when the loaded library is ours; the button
-    // sits in the banner's corner, outside every page.
-    virtualButton_ = new QToolButton(this);
-    virtualButton_->setText(QStringLiteral("Virtual scanner..."));
-    virtualButton_->setAutoRaise(true);
-    // Legible on the banner's dark blue.
-    virtualButton_->setStyleSheet(QStringLiteral(
-        "QToolButton { color: #ffffff; border: 1px solid #a8dadc; border-radius: 3px; padding: 1px 6px; }"
-        "QToolButton:hover { background: rgba(255, 255, 255, 40); }"));
-    virtualButton_->adjustSize();
+    // sits in the banner's corner, outside every page, and the session export beside it.
+    const auto banner_button = [this](const QString& text) {
+        auto* button = new QToolButton(this);
+        button->setText(text);
+        button->setAutoRaise(true);
+        // Legible on the banner's dark blue.
+        button->setStyleSheet(QStringLiteral(
+            "QToolButton { color: #ffffff; border: 1px solid #a8dadc; border-radius: 3px; padding: 1px 6px; }"
+            "QToolButton:hover { background: rgba(255, 255, 255, 40); }"));
+        button->adjustSize();
+        return button;
+    };
+    virtualButton_ = banner_button(QStringLiteral("Virtual scanner..."));
     virtualButton_->move(kBannerRect.right() - virtualButton_->width() - 8,
                          kBannerRect.bottom() - virtualButton_->height() - 2);
     virtualButton_->hide();
+    exportButton_ = banner_button(QStringLiteral("Export session..."));
+    placeExportButton();
+    connect(exportButton_, &QToolButton::clicked, this, &MainWindow::exportSession);
     connect(virtualButton_, &QToolButton::clicked, this, &MainWindow::openVirtualScannerPanel);
     connect(scanPage_, &capture::ScanPage::scannerChanged, this, [this] {
         virtualButton_->setVisible(scanPage_->hasVirtualScanner());
+        placeExportButton();
         if (!scanPage_->hasVirtualScanner() && panel_ != nullptr) panel_->hide();
     });
 }
@@ -97,6 +107,18 @@ void MainWindow::openVirtualScannerPanel() {
     }
     panel_->show();
     panel_->raise();
+}
+
+void MainWindow::placeExportButton() {
+    // In the corner, or beside the virtual scanner's button when that one is offered.
+    const int right = virtualButton_->isVisibleTo(this) ? virtualButton_->x() - 6
+                                                        : kBannerRect.right() - 8;
+    exportButton_->move(right - exportButton_->width(), virtualButton_->y());
+}
+
+void MainWindow::exportSession() {
+    if (settings_ == nullptr) settings_ = new QSettings(this);
+    ExportSession(this, *store_, scanPage_->logic().sessionTemplates(), dialogs_, *settings_);
 }
 
 void MainWindow::setScanner(scanner::ISensor* sensorObject, int deviceReady) {

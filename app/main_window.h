@@ -13,6 +13,7 @@
 #include "images/finger_image_store.h"
 
 class QLabel;
+class QSettings;
 class QToolButton;
 
 #include "capture/sensor_provider.h"
@@ -58,6 +59,10 @@ public:
     verify::VerifyPage* verifyPage() const { return verifyPage_; }
     QWidget* page(int index) const { return pages_[static_cast<std::size_t>(index)]; }
     QToolButton* virtualScannerButton() const { return virtualButton_; }
+    QToolButton* exportButton() const { return exportButton_; }
+    // Where the export remembers the agency identifiers: the station's own settings unless a
+    // test gives its own (not owned).
+    void setSettings(QSettings* settings) { settings_ = settings; }
     capture::CaptureGuard& captureGuard() { return guard_; }
 
     // The shared scanner values: only the scan page writes them.
@@ -76,6 +81,8 @@ signals:
 
 private:
     void openVirtualScannerPanel();
+    void placeExportButton();
+    void exportSession();
 
     std::unique_ptr<images::FingerImageStore> store_;
     capture::CaptureGuard guard_;
@@ -91,7 +98,10 @@ private:
     verify::VerifyPage* verifyPage_ = nullptr;
     std::array<QWidget*, 4> pages_{};
     QToolButton* virtualButton_ = nullptr;
+    QToolButton* exportButton_ = nullptr;
     VirtualScannerPanel* panel_ = nullptr;
+    controls::StationDialogs& dialogs_;
+    QSettings* settings_ = nullptr;
 };
 
 }  // namespace app

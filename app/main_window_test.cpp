@@ -6,10 +6,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -25,6 +27,8 @@
 #include "controls/gradient_progress_bar.h"
 #include "controls/save_image_as.h"
 #include "controls/station_dialogs.h"
+#include "interchange/an2k_images.h"
+#include "interchange/an2k_reader.h"
 #include "wsq/wsq.h"
 
 namespace app {
@@ -44,9 +48,25 @@ public:
     }
     void warn(QWidget*, const QString& text) override { shown << text; }
     std::optional<QString> chooseSavePath(QWidget*) override { return savePath; }
+    bool askAgencyIds(QWidget*, QString& destination, QString& originating) override {
+        agenciesShown << destination + "/" + originating;
+        if (agencyAnswers.isEmpty()) return false;
+        const QStringList answer = agencyAnswers.takeFirst();
+        destination = answer[0];
+        originating = answer[1];
+        return true;
+    }
+    std::optional<QString> chooseExportPath(QWidget*) override {
+        ++exportPathsAsked;
+        return exportPath;
+    }
     QStringList shown;
     bool yes = false;
     std::optional<QString> savePath;
+    QList<QStringList> agencyAnswers;  // one {DAI, ORI} per time asked; none left: cancel
+    QStringList agenciesShown;         // "DAI/ORI" as each dialog opened
+    int exportPathsAsked = 0;
+    std::optional<QString> exportPath;
 };
 
 class Station : public ::testing::Test {
@@ -173,6 +193,73 @@ TEST_F(Station, ClosingDuringACaptureEndsItFirst) {
     EXPECT_EQ(sensor.unloadsDuringCapture, 0);
 }
 
+TEST_F(Station, ExportSaysWhenNothingIsStoredAndAsksNothing) {
+    // Without the virtual scanner the export sits in the banner's corner.
+    EXPECT_TRUE(window->exportButton()->isVisible());
+    EXPECT_FALSE(window->virtualScannerButton()->isVisible());
+    EXPECT_GT(window->exportButton()->geometry().right(), window->virtualScannerButton()->x());
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("station.conf"), QSettings::IniFormat);
+    window->setSettings(&settings);
+    QTest::mouseClick(window->exportButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.shown, QStringList{"No image is stored: nothing to export."});
+    EXPECT_TRUE(dialogs.agenciesShown.isEmpty());
+    EXPECT_EQ(dialogs.exportPathsAsked, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+}
+
+TEST_F(Station, ExportShowsTheFindingsAsksOnceAndRemembersTheAgencies) {
+    sensor.frames = {{60}, {60}, {60}, {60}};
+    QTest::mouseClick(scan().findButton(), Qt::LeftButton);
+    QTest::mouseClick(scan().initButton(), Qt::LeftButton);
+    QTest::mouseClick(scan().fingerButton(images::RightIndex), Qt::LeftButton);
+    QTest::mouseClick(scan().previewButton(), Qt::LeftButton);
+    waitForCapture();
+    ASSERT_EQ(logLines().back(), "Success");
+
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("station.conf"), QSettings::IniFormat);
+    window->setSettings(&settings);
+    const QString question = "Right Index: roll missing\n\nExport anyway?";
+
+    // No to the findings: nothing more is asked, nothing written.
+    dialogs.yes = false;
+    QTest::mouseClick(window->exportButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.shown, QStringList{question});
+    EXPECT_TRUE(dialogs.agenciesShown.isEmpty());
+
+    // Yes; a missing originator is refused and asked again, then the file name without its
+    // extension.
+    dialogs.shown.clear();
+    dialogs.yes = true;
+    dialogs.agencyAnswers = {{"DEST00001", ""}, {"DEST00001", "ORIG00001"}};
+    dialogs.exportPath = dir.filePath("session");
+    QTest::mouseClick(window->exportButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.shown, (QStringList{question, "Originating agency is missing.",
+                                          "Session exported: 1 image in " +
+                                              dir.filePath("session.an2")}));
+    EXPECT_EQ(dialogs.agenciesShown, (QStringList{"/", "DEST00001/"}));
+    QFile file(dir.filePath("session.an2"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    interchange::An2kTransaction t;
+    ASSERT_TRUE(interchange::read_transaction(
+                    {reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                     static_cast<std::size_t>(bytes.size())}, t)
+                    .ok());
+    const auto infos = interchange::image_records(t);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].positions, std::vector<int>{2});  // the right index
+
+    // The next export opens with the remembered identifiers; cancelling says so.
+    dialogs.shown.clear();
+    dialogs.agenciesShown.clear();
+    QTest::mouseClick(window->exportButton(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.agenciesShown, QStringList{"DEST00001/ORIG00001"});
+    EXPECT_EQ(dialogs.shown, (QStringList{question, "Cancel."}));
+    EXPECT_EQ(settings.value("export/originatingAgency").toString(), "ORIG00001");
+}
+
 TEST(SaveFlow, CancelWriteAndFailureAreTold) {
     ScriptedDialogs dialogs;
     std::vector<std::uint8_t> image(images::kImageBytes, 77);
@@ -237,6 +324,9 @@ TEST(StationOnVirtualScanner, CaptureShowsStatusLogAndThePanel) {
     QTest::mouseClick(scan.findButton(), Qt::LeftButton);
     ASSERT_EQ(scan.scannerList()->currentText(), "OMRA07 (ID:00)");
     EXPECT_TRUE(window.virtualScannerButton()->isVisible());
+    // The export moves aside for it.
+    EXPECT_LT(window.exportButton()->geometry().right(), window.virtualScannerButton()->x());
+    EXPECT_EQ(window.exportButton()->y(), window.virtualScannerButton()->y());
     QTest::mouseClick(scan.initButton(), Qt::LeftButton);
     QTest::mouseClick(scan.fingerButton(images::LeftMiddle), Qt::LeftButton);
     QTest::mouseClick(scan.previewButton(), Qt::LeftButton);

@@ -1,9 +1,16 @@
 #include "controls/station_dialogs.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace controls {
+
+bool StationDialogs::askAgencyIds(QWidget*, QString&, QString&) { return false; }
+std::optional<QString> StationDialogs::chooseExportPath(QWidget*) { return std::nullopt; }
 
 namespace {
 
@@ -28,6 +35,35 @@ public:
         dialog.setNameFilters({QStringLiteral("BMP Files (*.bmp)"), QStringLiteral("Raw Files (*.raw)"),
                                QStringLiteral("WSQ Files (*.wsq)"), QStringLiteral("All Files (*.*)")});
         dialog.selectFile(QStringLiteral("*.bmp"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        return dialog.selectedFiles().front();
+    }
+    bool askAgencyIds(QWidget* owner, QString& destination, QString& originating) override {
+        QDialog dialog(owner);
+        dialog.setWindowTitle(kApplicationName);
+        auto* form = new QFormLayout(&dialog);
+        auto* dai = new QLineEdit(destination, &dialog);
+        auto* ori = new QLineEdit(originating, &dialog);
+        form->addRow(QStringLiteral("Destination agency (DAI):"), dai);
+        form->addRow(QStringLiteral("Originating agency (ORI):"), ori);
+        auto* buttons =
+            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        form->addRow(buttons);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        destination = dai->text().trimmed();
+        originating = ori->text().trimmed();
+        return true;
+    }
+    std::optional<QString> chooseExportPath(QWidget* owner) override {
+        QFileDialog dialog(owner, QStringLiteral("Export session"), QString(),
+                           QStringLiteral("session.an2"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("an2"));
+        dialog.setNameFilters({QStringLiteral("ANSI/NIST-ITL Files (*.an2 *.eft)"),
+                               QStringLiteral("All Files (*.*)")});
+        dialog.selectFile(QStringLiteral("session.an2"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         return dialog.selectedFiles().front();
     }

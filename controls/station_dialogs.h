@@ -19,6 +19,14 @@ public:
     virtual void warn(QWidget* owner, const QString& text) = 0;          // an error, OK
     // The save-file dialog; the chosen path, or nothing when cancelled.
     virtual std::optional<QString> chooseSavePath(QWidget* owner) = 0;
+
+    // The session export's two questions. Unless a seam answers them they answer as cancelled,
+    // so that a seam made before the export existed exports nothing.
+    // The destination and originating agency identifiers in one dialog, shown with the values
+    // passed in and changed to the operator's; false when cancelled.
+    virtual bool askAgencyIds(QWidget* owner, QString& destination, QString& originating);
+    // The export's file dialog; the chosen path, or nothing when cancelled.
+    virtual std::optional<QString> chooseExportPath(QWidget* owner);
 };
 
 // The Qt implementation: QMessageBox and QFileDialog.
