@@ -27,7 +27,7 @@ using testing::UiQueue;
 // The operator's hand: which finger really lies on the platen when the page places a slot's
 // finger. The virtual scanner library, but its placement goes through this map.
 class OperatorsHand final : public SensorProvider {
-public:
+  public:
     OperatorsHand() { std::iota(platen.begin(), platen.end(), 0); }
     ~OperatorsHand() override { current_ = nullptr; }
     int Load() override { return library_.Load(); }
@@ -44,7 +44,7 @@ public:
 
     std::array<int, images::kFingerCount> platen{};  // slot the page asks for -> finger placed
 
-private:
+  private:
     static int place(int slot, int condition) {
         const int finger = images::is_finger_position(slot)
                                ? current_->platen[static_cast<std::size_t>(slot)]
@@ -56,10 +56,12 @@ private:
     static inline const OperatorsHand* current_ = nullptr;
 };
 
-bool is_resemblance_note(const std::string& line) { return line.rfind("Looks like ", 0) == 0; }
+bool is_resemblance_note(const std::string& line) {
+    return line.rfind("Looks like ", 0) == 0;
+}
 
 class SequenceCapture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto provider = std::make_unique<OperatorsHand>();
         hand = provider.get();
@@ -154,12 +156,12 @@ TEST_F(SequenceCapture, TwoFingersSwappedBetweenFlatAndRoll) {
     std::array<int, images::kFingerCount> roll = kOwn;
     std::swap(roll[images::RightIndex], roll[images::RightThumb]);
     captureSession(kOwn, roll);
-    EXPECT_EQ(findings(),
-              (std::vector<std::string>{
-                  "Right Index: flat and roll do not agree",
-                  "Right Thumb: flat and roll do not agree",
-                  "Right Index flat matches Right Thumb roll: same finger in two slots?",
-                  "Right Index roll matches Right Thumb flat: same finger in two slots?"}));
+    EXPECT_EQ(
+        findings(),
+        (std::vector<std::string>{
+            "Right Index: flat and roll do not agree", "Right Thumb: flat and roll do not agree",
+            "Right Index flat matches Right Thumb roll: same finger in two slots?",
+            "Right Index roll matches Right Thumb flat: same finger in two slots?"}));
 }
 
 TEST_F(SequenceCapture, AFingerCapturedTwiceInTwoSlots) {

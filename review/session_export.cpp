@@ -47,8 +47,7 @@ ExportResult cancelled() {
 }
 
 bool printable_ascii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c >= 0x20 && c <= 0x7E; });
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
 }  // namespace
@@ -148,9 +147,8 @@ ExportResult build_session_transaction(const std::vector<StoredPrint>& prints,
     return result;
 }
 
-ExportResult export_session(const std::vector<StoredPrint>& prints,
-                            const ExportSettings& settings, const std::string& path,
-                            const ExportProgress& progress) {
+ExportResult export_session(const std::vector<StoredPrint>& prints, const ExportSettings& settings,
+                            const std::string& path, const ExportProgress& progress) {
     std::vector<std::uint8_t> bytes;
     ExportResult result = build_session_transaction(prints, settings, progress, bytes);
     if (result.code != kExportWritten) return result;

@@ -52,8 +52,8 @@ std::string resolve_export_path(const std::string& chosen_path);
 
 struct ExportSettings {
     AgencyIds agencies;
-    bool wsq = true;            // false: uncompressed 8-bit images
-    std::time_t created = 0;    // DAT, GMT and the control number
+    bool wsq = true;          // false: uncompressed 8-bit images
+    std::time_t created = 0;  // DAT, GMT and the control number
 };
 
 // Told before image `done` of `total` is graded and encoded, and with done == total before the
@@ -81,9 +81,8 @@ ExportResult build_session_transaction(const std::vector<StoredPrint>& prints,
                                        std::vector<std::uint8_t>& out);
 
 // build_session_transaction, then the file, written whole or not at all.
-ExportResult export_session(const std::vector<StoredPrint>& prints,
-                            const ExportSettings& settings, const std::string& path,
-                            const ExportProgress& progress);
+ExportResult export_session(const std::vector<StoredPrint>& prints, const ExportSettings& settings,
+                            const std::string& path, const ExportProgress& progress);
 
 // The sequence check's lines for the operator: empty when it finds no problem.
 std::vector<std::string> session_findings(const sequence::SessionTemplates& session);

@@ -53,14 +53,15 @@ ExportSettings settings() {
 }
 
 class SessionExport : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("tvf_session_export_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
     void store(ImageKind kind, int slot) {
-        const std::vector<std::uint8_t> image = ridge_print(slot + (kind == ImageKind::Roll ? 10 : 0));
+        const std::vector<std::uint8_t> image =
+            ridge_print(slot + (kind == ImageKind::Roll ? 10 : 0));
         store_.storeCapture(kind, slot, image.data());
     }
     fs::path dir_;
@@ -168,9 +169,11 @@ TEST_F(SessionExport, RefusalsCancelAndFailedWritesLeaveTheOldFile) {
     const Case refused[] = {
         {"no destination", {"", "ORIG00001"}, "Destination agency is missing."},
         {"no originator", {"DEST00001", ""}, "Originating agency is missing."},
-        {"a separator", {"DEST\x1d" "1", "ORIG00001"},
+        {"a separator",
+         {"DEST\x1dZ", "ORIG00001"},
          "Destination agency may hold only letters, digits, spaces and ASCII signs."},
-        {"beyond ASCII", {"DEST00001", "ORIG\xc3\xa9"},
+        {"beyond ASCII",
+         {"DEST00001", "ORIG\xc3\xa9"},
          "Originating agency may hold only letters, digits, spaces and ASCII signs."},
     };
     for (const Case& c : refused) {
@@ -182,8 +185,8 @@ TEST_F(SessionExport, RefusalsCancelAndFailedWritesLeaveTheOldFile) {
     }
 
     int asked = 0;
-    const ExportResult cancelled = export_session(prints, settings(), path.string(),
-                                                  [&](int, int) { return ++asked < 2; });
+    const ExportResult cancelled =
+        export_session(prints, settings(), path.string(), [&](int, int) { return ++asked < 2; });
     EXPECT_EQ(cancelled.code, kExportCancelled);
     EXPECT_EQ(read_file(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 

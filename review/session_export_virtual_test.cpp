@@ -60,7 +60,8 @@ TEST(SessionExportVirtual, TenFlatsExportedReadBackAndDecoded) {
     ExportSettings settings;
     settings.agencies = {"DEST00001", "ORIG00001"};
     settings.created = 1797000000;
-    const ExportResult r = export_session(collect_stored_prints(store), settings, path.string(), {});
+    const ExportResult r =
+        export_session(collect_stored_prints(store), settings, path.string(), {});
     ASSERT_EQ(r.code, kExportWritten) << r.message;
 
     std::ifstream in(path, std::ios::binary);
