@@ -48,12 +48,14 @@ public:
     }
     void warn(QWidget*, const QString& text) override { shown << text; }
     std::optional<QString> chooseSavePath(QWidget*) override { return savePath; }
-    bool askAgencyIds(QWidget*, QString& destination, QString& originating) override {
-        agenciesShown << destination + "/" + originating;
+    bool askExportDetails(QWidget*, controls::ExportDetails& details) override {
+        agenciesShown << details.destination + "/" + details.originating +
+                             (details.wsq ? " WSQ" : " uncompressed");
         if (agencyAnswers.isEmpty()) return false;
         const QStringList answer = agencyAnswers.takeFirst();
-        destination = answer[0];
-        originating = answer[1];
+        details.destination = answer[0];
+        details.originating = answer[1];
+        details.wsq = answer[2] == "WSQ";
         return true;
     }
     std::optional<QString> chooseExportPath(QWidget*) override {
@@ -63,8 +65,8 @@ public:
     QStringList shown;
     bool yes = false;
     std::optional<QString> savePath;
-    QList<QStringList> agencyAnswers;  // one {DAI, ORI} per time asked; none left: cancel
-    QStringList agenciesShown;         // "DAI/ORI" as each dialog opened
+    QList<QStringList> agencyAnswers;  // one {DAI, ORI, "WSQ"} per time asked; none left: cancel
+    QStringList agenciesShown;         // "DAI/ORI WSQ" as each dialog opened
     int exportPathsAsked = 0;
     std::optional<QString> exportPath;
 };
@@ -232,13 +234,13 @@ TEST_F(Station, ExportShowsTheFindingsAsksOnceAndRemembersTheAgencies) {
     // extension.
     dialogs.shown.clear();
     dialogs.yes = true;
-    dialogs.agencyAnswers = {{"DEST00001", ""}, {"DEST00001", "ORIG00001"}};
+    dialogs.agencyAnswers = {{"DEST00001", "", "WSQ"}, {"DEST00001", "ORIG00001", "none"}};
     dialogs.exportPath = dir.filePath("session");
     QTest::mouseClick(window->exportButton(), Qt::LeftButton);
     EXPECT_EQ(dialogs.shown, (QStringList{question, "Originating agency is missing.",
                                           "Session exported: 1 image in " +
                                               dir.filePath("session.an2")}));
-    EXPECT_EQ(dialogs.agenciesShown, (QStringList{"/", "DEST00001/"}));
+    EXPECT_EQ(dialogs.agenciesShown, (QStringList{"/ WSQ", "DEST00001/ WSQ"}));
     QFile file(dir.filePath("session.an2"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -250,12 +252,13 @@ TEST_F(Station, ExportShowsTheFindingsAsksOnceAndRemembersTheAgencies) {
     const auto infos = interchange::image_records(t);
     ASSERT_EQ(infos.size(), 1u);
     EXPECT_EQ(infos[0].positions, std::vector<int>{2});  // the right index
+    EXPECT_EQ(infos[0].compression, "NONE");
 
     // The next export opens with the remembered identifiers; cancelling says so.
     dialogs.shown.clear();
     dialogs.agenciesShown.clear();
     QTest::mouseClick(window->exportButton(), Qt::LeftButton);
-    EXPECT_EQ(dialogs.agenciesShown, QStringList{"DEST00001/ORIG00001"});
+    EXPECT_EQ(dialogs.agenciesShown, QStringList{"DEST00001/ORIG00001 uncompressed"});
     EXPECT_EQ(dialogs.shown, (QStringList{question, "Cancel."}));
     EXPECT_EQ(settings.value("export/originatingAgency").toString(), "ORIG00001");
 }

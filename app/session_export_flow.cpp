@@ -24,21 +24,25 @@ QString ExportSession(QWidget* owner, images::FingerImageStore& store,
         !dialogs.askYesNo(owner, QString::fromStdString(review::export_anyway_question(findings))))
         return {};
 
-    QString destination = settings.value(kSettingDestinationAgency).toString();
-    QString originating = settings.value(kSettingOriginatingAgency).toString();
+    controls::ExportDetails details;
+    details.destination = settings.value(kSettingDestinationAgency).toString();
+    details.originating = settings.value(kSettingOriginatingAgency).toString();
+    details.wsq = settings.value(kSettingWsq, true).toBool();
     review::ExportSettings options;
     for (;;) {
-        if (!dialogs.askAgencyIds(owner, destination, originating)) {
+        if (!dialogs.askExportDetails(owner, details)) {
             dialogs.inform(owner, controls::kTextCancel);
             return {};
         }
-        options.agencies = {destination.toStdString(), originating.toStdString()};
+        options.agencies = {details.destination.toStdString(), details.originating.toStdString()};
         const std::string bad = review::check_agency_ids(options.agencies);
         if (bad.empty()) break;
-        dialogs.warn(owner, QString::fromStdString(bad));
+        dialogs.warn(owner, QString::fromStdString(bad));  // and asked again
     }
-    settings.setValue(kSettingDestinationAgency, destination);
-    settings.setValue(kSettingOriginatingAgency, originating);
+    options.wsq = details.wsq;
+    settings.setValue(kSettingDestinationAgency, details.destination);
+    settings.setValue(kSettingOriginatingAgency, details.originating);
+    settings.setValue(kSettingWsq, details.wsq);
 
     const std::optional<QString> chosen = dialogs.chooseExportPath(owner);
     if (!chosen) {

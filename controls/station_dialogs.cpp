@@ -1,5 +1,6 @@
 #include "controls/station_dialogs.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -9,7 +10,7 @@
 
 namespace controls {
 
-bool StationDialogs::askAgencyIds(QWidget*, QString&, QString&) { return false; }
+bool StationDialogs::askExportDetails(QWidget*, ExportDetails&) { return false; }
 std::optional<QString> StationDialogs::chooseExportPath(QWidget*) { return std::nullopt; }
 
 namespace {
@@ -38,22 +39,26 @@ public:
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         return dialog.selectedFiles().front();
     }
-    bool askAgencyIds(QWidget* owner, QString& destination, QString& originating) override {
+    bool askExportDetails(QWidget* owner, ExportDetails& details) override {
         QDialog dialog(owner);
         dialog.setWindowTitle(kApplicationName);
         auto* form = new QFormLayout(&dialog);
-        auto* dai = new QLineEdit(destination, &dialog);
-        auto* ori = new QLineEdit(originating, &dialog);
+        auto* dai = new QLineEdit(details.destination, &dialog);
+        auto* ori = new QLineEdit(details.originating, &dialog);
+        auto* wsq = new QCheckBox(QStringLiteral("WSQ-compressed images"), &dialog);
+        wsq->setChecked(details.wsq);
         form->addRow(QStringLiteral("Destination agency (DAI):"), dai);
         form->addRow(QStringLiteral("Originating agency (ORI):"), ori);
+        form->addRow(wsq);
         auto* buttons =
             new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
         form->addRow(buttons);
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         if (dialog.exec() != QDialog::Accepted) return false;
-        destination = dai->text().trimmed();
-        originating = ori->text().trimmed();
+        details.destination = dai->text().trimmed();
+        details.originating = ori->text().trimmed();
+        details.wsq = wsq->isChecked();
         return true;
     }
     std::optional<QString> chooseExportPath(QWidget* owner) override {

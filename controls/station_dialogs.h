@@ -11,6 +11,13 @@ namespace controls {
 
 inline constexpr const char* kApplicationName = "TavolaF Test";
 
+// What the session export asks before it writes.
+struct ExportDetails {
+    QString destination;  // destination agency identifier (DAI)
+    QString originating;  // originating agency identifier (ORI)
+    bool wsq = true;      // WSQ-compressed images; false: uncompressed
+};
+
 class StationDialogs {
 public:
     virtual ~StationDialogs() = default;
@@ -22,9 +29,9 @@ public:
 
     // The session export's two questions. Unless a seam answers them they answer as cancelled,
     // so that a seam made before the export existed exports nothing.
-    // The destination and originating agency identifiers in one dialog, shown with the values
-    // passed in and changed to the operator's; false when cancelled.
-    virtual bool askAgencyIds(QWidget* owner, QString& destination, QString& originating);
+    // The agency identifiers and the compression in one dialog, shown with the values passed
+    // in and changed to the operator's; false when cancelled.
+    virtual bool askExportDetails(QWidget* owner, ExportDetails& details);
     // The export's file dialog; the chosen path, or nothing when cancelled.
     virtual std::optional<QString> chooseExportPath(QWidget* owner);
 };
