@@ -104,7 +104,9 @@ void ScanPage::buildControls() {
     findButton_ = button("Find device", dialog_rect(20, 15, 73, 14));
     scannerList_ = new QComboBox(this);
     scannerList_->setEditable(true);
-    scannerList_->setInsertPolicy(QComboBox::InsertAlphabetically);
+    // Return in the list's edit field only ends the edit: a typed entry is read by Initialize
+    // device, never added to the list (Find device fills it, sorted).
+    scannerList_->setInsertPolicy(QComboBox::NoInsert);
     scannerList_->setGeometry(dialog_rect(100, 15, 77, 14));
     initButton_ = button("Initialize device", dialog_rect(20, 33, 156, 14));
 
