@@ -9,7 +9,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
+#include <thread>
+
 #include "app/main_window.h"
+#include "app/tab_page_control.h"
 #include "capture/scan_page.h"
 #include "capture/testing_fakes.h"
 #include "controls/colour_label.h"
@@ -93,6 +99,36 @@ TEST_F(Pages, VerifyPageLevelsSourceAndResult) {
 
     window->scanPage()->allClearButton()->click();
     EXPECT_TRUE(page.resultLabel()->text().isEmpty());
+}
+
+// While a capture waits for its first frame, both capture views show the capture image.
+TEST_F(Pages, VerifyPagePaintsTheCaptureImageBeforeTheFirstFrame) {
+    std::atomic<bool> firstFrame{false};
+    sensor.openable = {0};
+    sensor.beforeFrames = [&] {
+        while (!firstFrame) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    window->scanPage()->findButton()->click();
+    window->scanPage()->initButton()->click();
+    std::fill_n(window->store().verifyCaptureImage(), images::kImageBytes, 77);
+    window->tabs()->SelectTab(3);
+    verify::VerifyPage& page = *window->verifyPage();
+    page.previewButton()->click();
+    ASSERT_FALSE(page.logic().captureIdle());
+    const QImage shot = page.grab().toImage();
+    firstFrame = true;
+    QElapsedTimer timer;
+    timer.start();
+    while (!page.logic().captureIdle() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (const QRect& r : {page.captureRect(), page.captureCopyRect()}) {
+        const QRect inside = r.adjusted(3, 3, -3, -3);
+        int wrong = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (std::abs(qGray(shot.pixel(x, y)) - 77) > 2) ++wrong;  // smoothing rounds
+        EXPECT_EQ(wrong, 0) << r.x() << "," << r.y();
+    }
 }
 
 TEST_F(Pages, FlatOnlyScannerDisablesTheVerifyPagesRoll) {

@@ -139,11 +139,14 @@ void VerifyPage::paintEvent(QPaintEvent*) {
     };
     for (int slot = 0; slot < images::kFingerCount; ++slot)
         draw(thumbnails_[static_cast<std::size_t>(slot)], logic_->storedImage(slot));
-    const bool live = !logic_->captureIdle() && !liveFrame_.isEmpty();
-    draw(capture_, live ? reinterpret_cast<const std::uint8_t*>(liveFrame_.constData())
-                        : logic_->captureImage());
-    draw(captureCopy_, logic_->captureIdle() ? logic_->captureImage()
-                                             : reinterpret_cast<const std::uint8_t*>(liveFrame_.constData()));
+    // The newest frame while a capture runs; until its first frame arrives (and afterwards),
+    // the capture image. Only a whole frame is ever drawn.
+    const bool live = !logic_->captureIdle() &&
+                      liveFrame_.size() == static_cast<qsizetype>(images::kImageBytes);
+    const std::uint8_t* shown = live ? reinterpret_cast<const std::uint8_t*>(liveFrame_.constData())
+                                     : logic_->captureImage();
+    draw(capture_, shown);
+    draw(captureCopy_, shown);
     draw(comparison_, logic_->comparisonImage());
 }
 
