@@ -87,15 +87,12 @@ TEST_F(Pages, VerifyPageLevelsSourceAndResult) {
     EXPECT_EQ(page.logic().sourceKind(), verify::RollSource);
     EXPECT_EQ(page.logic().comparisonImage()[0], 255);
 
-    // Verify before any capture: a white probe matches nothing.
+    // Verify before any capture: a white probe matches nothing. The search runs inside the
+    // click and leaves every control as it was.
     page.verifyButton()->click();
-    EXPECT_FALSE(page.verifyButton()->isEnabled());
-    QElapsedTimer timer;
-    timer.start();
-    while (page.logic().verifying() && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(page.resultLabel()->text(), "Verify Fail");
-    EXPECT_TRUE(page.verifyButton()->isEnabled());
+    for (QWidget* w : page.findChildren<QPushButton*>()) EXPECT_TRUE(w->isEnabled());
+    for (QWidget* w : page.findChildren<QRadioButton*>()) EXPECT_TRUE(w->isEnabled());
 
     window->scanPage()->allClearButton()->click();
     EXPECT_TRUE(page.resultLabel()->text().isEmpty());
@@ -131,13 +128,25 @@ TEST_F(Pages, VerifyPagePaintsTheCaptureImageBeforeTheFirstFrame) {
     }
 }
 
-TEST_F(Pages, FlatOnlyScannerDisablesTheVerifyPagesRoll) {
+// Only the scan page's device kind and the end of a verify capture set the "Roll" radio; a
+// verification leaves it alone.
+TEST_F(Pages, FlatOnlyScannerDisablesTheVerifyPagesRollAndVerifyLeavesItSo) {
     sensor.openable = {0};
     sensor.deviceKind = 1;
     window->scanPage()->findButton()->click();
     window->scanPage()->initButton()->click();
-    EXPECT_FALSE(window->verifyPage()->captureButton(verify::RollCapture)->isEnabled());
+    verify::VerifyPage& page = *window->verifyPage();
+    EXPECT_FALSE(page.captureButton(verify::RollCapture)->isEnabled());
     EXPECT_EQ(window->deviceReady(), 1);
+
+    page.verifyButton()->click();
+    QElapsedTimer timer;
+    timer.start();
+    while (page.resultLabel()->text() != "Verify Fail" && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(page.resultLabel()->text(), "Verify Fail");
+    EXPECT_FALSE(page.captureButton(verify::RollCapture)->isEnabled());
+    EXPECT_TRUE(page.captureButton(verify::FlatCapture)->isEnabled());
 }
 
 }  // namespace

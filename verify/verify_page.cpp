@@ -114,7 +114,7 @@ VerifyPage::VerifyPage(images::FingerImageStore& store, const capture::SharedSca
     verify_ = button("Verify", 541);
     connect(preview_, &QPushButton::clicked, this, [this] { logic_->preview(); });
     connect(grab_, &QPushButton::clicked, this, [this] { logic_->grab(); });
-    connect(verify_, &QPushButton::clicked, this, [this] { logic_->startVerify(); });
+    connect(verify_, &QPushButton::clicked, this, [this] { logic_->verify(); });
 
     result_ = new controls::ColourLabel(this);
     result_->setGeometry(dialog_rect(354, 310, 282, 41));
@@ -124,7 +124,7 @@ VerifyPage::VerifyPage(images::FingerImageStore& store, const capture::SharedSca
 }
 
 VerifyPage::~VerifyPage() {
-    // End a running capture or search while the widgets they report to still exist.
+    // End a running capture while the widgets it reports to still exist.
     logic_.reset();
 }
 
@@ -193,13 +193,5 @@ void VerifyPage::drawCaptureImage() {
 void VerifyPage::showComparison(const std::uint8_t*) { repaint(comparison_); }
 
 void VerifyPage::showSource(SourceKind) { repaint(); }
-
-void VerifyPage::setVerifying(bool verifying) {
-    for (QWidget* w : {static_cast<QWidget*>(preview_), static_cast<QWidget*>(grab_),
-                       static_cast<QWidget*>(verify_), static_cast<QWidget*>(sources_[0]),
-                       static_cast<QWidget*>(sources_[1]), static_cast<QWidget*>(captures_[0]),
-                       static_cast<QWidget*>(captures_[1])})
-        w->setEnabled(!verifying);
-}
 
 }  // namespace verify

@@ -60,7 +60,6 @@ private:
     void drawCaptureImage() override;
     void showComparison(const std::uint8_t* image) override;
     void showSource(SourceKind kind) override;
-    void setVerifying(bool verifying) override;
 
 
     controls::StationDialogs& dialogs_;
