@@ -2,6 +2,7 @@
 // to the scan page through the main window.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,6 +69,30 @@ TEST_F(Pages, ReviewPageGradesAWhiteFingerPoorAndAllClearHidesTheGrade) {
     const QColor face = flat.palette().color(QPalette::Button);
     EXPECT_EQ(flat.gradeLabel()->currentBackgroundColour(), face);
     EXPECT_EQ(flat.gradeLabel()->currentTextColour(), face);
+}
+
+// The "Image information" box frames the enlarged image and the quality-map picture: its frame
+// line runs through the middle of its title, as the dialog draws it, above both pictures.
+TEST_F(Pages, ReviewPagesPicturesLieInsideTheImageInformationFrame) {
+    for (int tab : {1, 2}) {
+        window->tabs()->SelectTab(tab);
+        auto* page = static_cast<review::ReviewPage*>(window->page(tab));
+        QGroupBox* box = nullptr;
+        for (QGroupBox* g : page->findChildren<QGroupBox*>())
+            if (g->title() == "Image information") box = g;
+        ASSERT_NE(box, nullptr);
+        const QImage shot = page->grab().toImage();
+        // A column right of both pictures and clear of the title.
+        const int x = box->geometry().right() - 40;
+        const QRgb background = shot.pixel(x, box->geometry().top() - 2);
+        int line = -1;
+        for (int y = box->geometry().top(); y < box->geometry().bottom() && line < 0; ++y)
+            if (shot.pixel(x, y) != background) line = y;
+        ASSERT_GE(line, 0) << shot.width() << "x" << shot.height();
+        EXPECT_LT(line, page->qualityRect().top());
+        EXPECT_LT(line, page->enlargedRect().top());
+        EXPECT_LE(line, box->geometry().top() + box->fontMetrics().height() / 2 + 1);
+    }
 }
 
 TEST_F(Pages, VerifyPageLevelsSourceAndResult) {

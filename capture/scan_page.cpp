@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include "capture/finger_bitmaps.h"
 #include "controls/bitmap_button.h"
 #include "controls/colour_label.h"
+#include "controls/dialog_group_box.h"
 #include "controls/dialog_units.h"
 #include "controls/gradient_progress_bar.h"
 #include "controls/save_image_as.h"
@@ -83,7 +83,7 @@ ScanPage::~ScanPage() {
 void ScanPage::buildControls() {
     setFont(controls::page_font());
     auto group = [this](const char* title, QRect r) {
-        auto* g = new QGroupBox(QString::fromUtf8(title), this);
+        auto* g = new controls::DialogGroupBox(QString::fromUtf8(title), this);
         g->setGeometry(r);
         g->lower();
         return g;

@@ -1,7 +1,6 @@
 #include "verify/verify_page.h"
 
 #include <QButtonGroup>
-#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -12,6 +11,7 @@
 #include <QThread>
 
 #include "controls/colour_label.h"
+#include "controls/dialog_group_box.h"
 #include "controls/dialog_units.h"
 #include "controls/save_image_as.h"
 #include "controls/station_dialogs.h"
@@ -46,7 +46,7 @@ VerifyPage::VerifyPage(images::FingerImageStore& store, const capture::SharedSca
     view_.SetSize(images::kImageWidth, images::kImageHeight);
 
     auto group = [this](const char* title, QRect r) {
-        auto* g = new QGroupBox(QString::fromUtf8(title), this);
+        auto* g = new controls::DialogGroupBox(QString::fromUtf8(title), this);
         g->setGeometry(r);
         g->lower();
     };
