@@ -22,9 +22,11 @@ struct ViewFrom {
     int orientation;  // wrap(d_i - d_k)
 };
 
-ViewFrom view_from(const MatcherTables& tables, const DecodedMinutia& from,
-                   const DecodedMinutia& to, int distance_cap) {
-    const Polar p = polar(tables, from.x - to.x, from.y - to.y, from.direction);
+ViewFrom view_from(const MatcherTables& tables, const DecodedTemplate& t, int from_index,
+                   int to_index, int distance_cap) {
+    const DecodedMinutia& from = t.minutiae[from_index];
+    const DecodedMinutia& to = t.minutiae[to_index];
+    const Polar p = t.polar_between(from_index, to_index);
     ViewFrom v;
     v.relative_angle = p.relative_angle;
     v.distance = std::min(p.distance, distance_cap);
@@ -212,12 +214,11 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
         // Voter k within the radius on both axes of i adds its contributions to i's sums.
         auto vote = [&](int k) {
             const DecodedMinutia& mk = a.minutiae[k];
-            const int dxa = mi.x - mk.x;
-            const int dya = mi.y - mk.y;
             // The distance, its tolerance and the orientation decide most pairs of candidates;
             // the relative angle is looked up only when a pair passes them. Within 150 on each
             // axis the distance stays below the cap of 720.
-            const int da = dist(tables, dxa, dya);
+            const Polar pa = a.polar_between(i, k);
+            const int da = pa.distance;
             const int t = std::min(tolerance(tables, da), kSupportDisplacementCap);
             const int oa = wrap(mi.direction - mk.direction);
             const int above = da + t + kScaledSlack;
@@ -232,15 +233,14 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
             unsigned plausible = plausible_pairs(v, i, k, oa, above * above, below * below);
 #endif
             if (plausible == 0) return;
-            const int ra = polar(tables, dxa, dya, mi.direction).relative_angle;
+            const int ra = pa.relative_angle;
             const int angle_tolerance = angle_entry(tables, da, t);
             int contribution[kMaxCandidates] = {0, 0, 0, 0};
             for (; plausible != 0; plausible &= plausible - 1) {
                 const int bit = std::countr_zero(plausible);
                 const int c = bit / kMaxCandidates;
                 const int m = bit % kMaxCandidates;
-                const Polar pb =
-                    polar(tables, v.x[i][c] - v.x[k][m], v.y[i][c] - v.y[k][m], v.direction[i][c]);
+                const Polar pb = b.polar_between(v.partner[i][c], v.partner[k][m]);
                 const int dp = abs_wrap(ra - pb.relative_angle);
                 if (dp > angle_tolerance) continue;
                 const int dd = std::abs(da - pb.distance);
@@ -301,12 +301,11 @@ Anchor vote_anchor_support(const MatcherTables& tables, const DecodedTemplate& a
 
 void filter_by_anchor(const MatcherTables& tables, const DecodedTemplate& a,
                       const DecodedTemplate& b, CandidateList* lists, Anchor anchor) {
-    const DecodedMinutia& m0 = a.minutiae[anchor.a_index];
     const DecodedMinutia& b0 = b.minutiae[anchor.b_index];
     for (int k = 0; k < a.count; ++k) {
         CandidateList& lk = lists[k];
         if (k == anchor.a_index || !lk.paired()) continue;
-        const ViewFrom v = view_from(tables, m0, a.minutiae[k], kAnchorDistanceCap);
+        const ViewFrom v = view_from(tables, a, anchor.a_index, k, kAnchorDistanceCap);
         for (int m = 0; m < lk.count; ++m) {
             PairCandidate& pm = lk.candidate[m];
             if (pm.primary < kMinLocalScore || pm.partner == anchor.b_index) {
@@ -319,7 +318,7 @@ void filter_by_anchor(const MatcherTables& tables, const DecodedTemplate& a,
                 pm.primary = 0;
                 continue;
             }
-            const Polar pb = polar(tables, b0.x - bl.x, b0.y - bl.y, b0.direction);
+            const Polar pb = b.polar_between(anchor.b_index, pm.partner);
             if (std::abs(wrap(v.relative_angle - pb.relative_angle)) > v.angle_tolerance ||
                 std::abs(v.distance - pb.distance) > v.displacement) {
                 pm.primary = 0;

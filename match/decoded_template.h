@@ -65,6 +65,14 @@ struct DecodedMinutia {
     std::int32_t direction;  // 0..127
 };
 
+// Every ordered pair (p, q) of one template's minutiae: the vector from q to p seen from p,
+// polar(x_p - x_q, y_p - y_q, direction of p). The stages ask for these again and again (every
+// candidate pair asks for its partners' vectors), so they are looked up once per template.
+struct PairGeometry {
+    std::uint8_t relative_angle[kMaxMinutiae][kMaxMinutiae];
+    std::uint16_t distance[kMaxMinutiae][kMaxMinutiae];  // the scaled lookup's, up to 7 x 211
+};
+
 struct DecodedTemplate {
     int count;
     int centre_x;
@@ -75,6 +83,12 @@ struct DecodedTemplate {
     XIndex x_index;
     // Minutiae in descending x (ties allowed): a run of indexes then holds an x window.
     bool descending;
+    PairGeometry pairs;  // for p, q below count
+
+    // polar(x_p - x_q, y_p - y_q, direction of p).
+    Polar polar_between(int p, int q) const {
+        return {pairs.relative_angle[p][q], pairs.distance[p][q]};
+    }
 };
 
 // Reads the header and the entries of a standard record (at most 400 bytes are read); 0 on
@@ -83,6 +97,9 @@ std::int32_t decode_template(const std::uint8_t* record, DecodedTemplate& t);
 
 // Builds t.x_index (and t.descending) from the minutiae and the centre x.
 void build_x_index(DecodedTemplate& t);
+
+// Fills t.pairs for every ordered pair of minutiae.
+void build_pair_geometry(const MatcherTables& tables, DecodedTemplate& t);
 
 // Fills the eight nearest-neighbour slots of every minutia (needs the x-index).
 void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t);

@@ -50,8 +50,8 @@ struct NeighbourGeometry {
     }
 };
 
-NeighbourGeometry neighbour_geometry(const MatcherTables& tables, const DecodedTemplate& a,
-                                     const DecodedTemplate& b, int m, int j, int n, int l);
+NeighbourGeometry neighbour_geometry(const DecodedTemplate& a, const DecodedTemplate& b, int m,
+                                     int j, int n, int l);
 
 // Quality of a verified pair with neighbourhood score s: s x 3.33 x 0.25 + 0.5 in double
 // precision, truncated.
