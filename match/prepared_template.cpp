@@ -30,7 +30,7 @@ void prepare_template(const MatcherTables& tables, const std::uint8_t* record,
     if (decoded != kMatchOk) return;
     build_x_index(out.decoded);
     build_pair_geometry(tables, out.decoded);
-    build_neighbour_slots(tables, out.decoded);
+    build_neighbour_slots(out.decoded);
     if (roles == PreparedRoles::Both && out.code_as_b == kMatchOk) {
         build_slot_index(out.decoded, out.slot_index);
         out.slot_index_built = true;

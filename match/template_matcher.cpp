@@ -96,6 +96,8 @@ std::int32_t TemplateMatcher::Compare(const std::uint8_t* a, const std::uint8_t*
     return run_stages(w.a.decoded, w.b, w, score, paired_count, pairs);
 }
 
+const char* TemplateMatcher::VectorTarget() { return vector_target_name(); }
+
 std::int32_t TemplateMatcher::Prepare(const std::uint8_t* record, PreparedTemplate& out) {
     if (const std::int32_t rc = Init(); rc != kMatchOk) {
         out.code_as_a = rc;

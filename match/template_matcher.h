@@ -51,6 +51,9 @@ public:
     // The same comparison as above on prepared records, with the same results and codes.
     static std::int32_t Compare(const PreparedTemplate& a, const PreparedTemplate& b,
                                 std::int32_t* score, std::int32_t* paired_count, PairList* pairs);
+
+    // The instruction set that the vector code chose on this processor, e.g. "AVX2".
+    static const char* VectorTarget();
 };
 
 }  // namespace match

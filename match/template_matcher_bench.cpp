@@ -122,6 +122,7 @@ void BM_CompareRealImpostors(benchmark::State& state) {
     state.counters["mean_score"] =
         static_cast<double>(score_sum) / static_cast<double>(state.iterations());
     state.counters["pairs"] = static_cast<double>(pairs.size());
+    state.SetLabel(match::TemplateMatcher::VectorTarget());
 }
 
 void BM_CompareGenuine(benchmark::State& state) { compare_pairs(state, true); }
@@ -153,7 +154,7 @@ void compare_prepared(benchmark::State& state, const std::vector<match::Prepared
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["mean_score"] =
         static_cast<double>(score_sum) / static_cast<double>(state.iterations());
-    // LABEL
+    state.SetLabel(match::TemplateMatcher::VectorTarget());
 }
 
 void prepared_pairs(benchmark::State& state, bool genuine) {
