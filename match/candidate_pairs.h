@@ -73,9 +73,13 @@ inline constexpr int kOrientationBucketShift = 3;
 inline constexpr int kOrientationBuckets = kDirectionSteps >> kOrientationBucketShift;
 inline constexpr int kSlotDistanceKeys = kNeighbourMaxDistance + 1;
 
-// Entries as parallel rows (read four at a time), with room to read past the last one.
+// Entries as parallel rows (read a vector of up to sixteen at a time), with room to read past
+// the last one.
 inline constexpr int kSlotEntries = kMaxMinutiae * kNeighbourSlots;
-inline constexpr int kSlotEntryPadding = 3;
+inline constexpr int kSlotScanLanes = 16;
+inline constexpr int kSlotEntryPadding = kSlotScanLanes - 1;
+// The per-pair marks are scanned up to 32 at a time.
+inline constexpr int kAnswerScanLanes = 32;
 
 struct SlotIndex {
     // Entries of bucket o and distance d start at start[o * kSlotDistanceKeys + d].
