@@ -324,7 +324,7 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // Marks in answered[j] (bit k) every B minutia j with a slot that passes all the tests of
-// match_slot for slot k, and the slot in answers[j] (bit 8 k + m).
+// match_slot for slot k, and the slot in answers[j] (bit 8 k + m); both start cleared.
 void MarkAnswers(const SlotTolerance& st, int k, const SlotIndex& index, std::uint8_t* answered,
                  std::uint64_t* answers) {
     const int lo = std::max(st.distance - st.distance_tolerance, 0);
@@ -361,9 +361,7 @@ void MarkAnswers(const SlotTolerance& st, int k, const SlotIndex& index, std::ui
             for (; set != 0; set &= set - 1) {
                 const int at = e + std::countr_zero(set);
                 const int n = index.minutia[at];
-                // The first mark of n for this i starts its slot set afresh.
-                const std::uint64_t held = answered[n] != 0 ? answers[n] : 0;
-                answers[n] = held | std::uint64_t{1} << (k * kNeighbourSlots + index.slot[at]);
+                answers[n] |= std::uint64_t{1} << (k * kNeighbourSlots + index.slot[at]);
                 answered[n] = static_cast<std::uint8_t>(answered[n] | bit);
             }
         }
@@ -379,7 +377,7 @@ void FindCandidatePairs(const MatcherTables& tables, const DecodedTemplate& a,
     // Room to read a whole vector past the last minutia; the places beyond stay 0.
     HWY_ALIGN std::uint8_t answered[kMaxMinutiae + kAnswerScanLanes];
     std::memset(answered, 0, sizeof answered);
-    // Slot sets of the minutiae of B, valid where answered is not 0 (so never cleared).
+    // Slot sets of the minutiae of B, cleared with the marks for every minutia of A.
     std::uint64_t answers[kMaxMinutiae];
     const auto one = hn::Set(d8, 1);
     const auto zero = hn::Zero(d8);
@@ -389,6 +387,7 @@ void FindCandidatePairs(const MatcherTables& tables, const DecodedTemplate& a,
         SlotTolerance st[kNeighbourSlots];
         slot_tolerances(tables, a, i, st);
         std::memset(answered, 0, kMaxMinutiae);
+        std::memset(answers, 0, sizeof(std::uint64_t) * static_cast<std::size_t>(b.count));
         for (int k = 0; k < kNeighbourSlots; ++k) {
             if (st[k].valid) MarkAnswers(st[k], k, index, answered, answers);
         }
