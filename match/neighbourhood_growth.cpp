@@ -106,26 +106,6 @@ NearestPaired nearest_paired_neighbours(const MatcherTables& tables, const Decod
     });
 }
 
-NeighbourGeometry neighbour_geometry(const DecodedTemplate& a, const DecodedTemplate& b, int m,
-                                     int j, int n, int l) {
-    const DecodedMinutia& am = a.minutiae[m];
-    const DecodedMinutia& an = a.minutiae[n];
-    const DecodedMinutia& bj = b.minutiae[j];
-    const DecodedMinutia& bl = b.minutiae[l];
-    NeighbourGeometry g;
-    g.orientation_diff =
-        std::abs(wrap(wrap(am.direction - an.direction) - wrap(bj.direction - bl.direction)));
-    const Polar pa = a.polar_between(m, n);
-    const Polar pb = b.polar_between(j, l);
-    g.a_angle = pa.relative_angle;
-    g.a_distance = pa.distance;
-    g.b_angle = pb.relative_angle;
-    g.b_distance = pb.distance;
-    g.direction_diff = std::abs(wrap(pa.relative_angle - pb.relative_angle));
-    g.distance_diff = std::abs(pa.distance - pb.distance);
-    return g;
-}
-
 int verified_pair_quality(int s) {
     return static_cast<int>(s * kQualityScale * kQualityShare + 0.5);
 }
