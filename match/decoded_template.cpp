@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -275,30 +276,53 @@ void BuildNeighbourSlots(DecodedTemplate& t) {
     const hn::CappedTag<std::int32_t, kPairLanes> d;
     const hn::Rebind<std::uint16_t, decltype(d)> d16;
     const int lanes = static_cast<int>(hn::Lanes(d));
+    HWY_ALIGN std::int32_t xs[kPairStride] = {};
+    HWY_ALIGN std::int32_t ys[kPairStride] = {};
+    for (int j = 0; j < t.count; ++j) {
+        xs[j] = t.minutiae[j].x;
+        ys[j] = t.minutiae[j].y;
+    }
+    // Every candidate's key (distance x 256 + index, unique) in one row, with no key where the
+    // rule excludes the minutia; the eight smallest keys, smallest first, are the slots.
+    constexpr std::int32_t kNoKey = INT32_MAX;
+    HWY_ALIGN std::int32_t keys[kPairStride];
+    const auto no_key = hn::Set(d, kNoKey);
+    const auto window_x = hn::Set(d, kNeighbourWindowX);
+    const auto window_y = hn::Set(d, kNeighbourWindowY);
+    const auto farthest = hn::Set(d, kNeighbourMaxDistance);
     for (int i = 0; i < t.count; ++i) {
         const NeighbourRange r = neighbour_range(t, i);
         KeptNeighbours kept;
-        const std::uint16_t* row = t.pairs.distance[i];
-        const auto first = hn::Set(d, r.first);
-        const auto last = hn::Set(d, r.last);
-        const auto self = hn::Set(d, i);
-        // Whole vectors from a multiple of the lane count stay inside the padded row. A lane
-        // passes when its distance lies below the bound's distance; the bound only shrinks, so
-        // the passing lanes are checked against it again one by one.
-        for (int j0 = r.first - r.first % lanes; j0 <= r.last; j0 += lanes) {
-            const auto j = hn::Iota(d, j0);
-            const auto near = hn::Lt(hn::PromoteTo(d, hn::LoadU(d16, row + j0)),
-                                     hn::Set(d, static_cast<int>(kept.bound >> kKeyIndexBits)));
-            const auto in_range = hn::And(hn::Not(hn::Lt(j, first)), hn::Not(hn::Gt(j, last)));
-            const auto m = hn::AndNot(hn::Eq(j, self), hn::And(near, in_range));
-            std::uint8_t bits[8] = {};
-            hn::StoreMaskBits(d, m, bits);
-            std::uint64_t lanes_set = 0;
-            std::memcpy(&lanes_set, bits, sizeof lanes_set);
-            for (; lanes_set != 0; lanes_set &= lanes_set - 1) {
-                const int jj = j0 + std::countr_zero(lanes_set);
-                const std::uint32_t key = kept.key(row[jj], jj);
-                if (key < kept.bound) kept.offer(t, i, jj, key);
+        if (r.first <= r.last) {
+            // Whole vectors from a multiple of the lane count stay inside the padded rows.
+            const int begin = r.first - r.first % lanes;
+            const std::uint16_t* row = t.pairs.distance[i];
+            const auto first = hn::Set(d, r.first);
+            const auto last = hn::Set(d, r.last);
+            const auto self = hn::Set(d, i);
+            const auto xi = hn::Set(d, t.minutiae[i].x);
+            const auto yi = hn::Set(d, t.minutiae[i].y);
+            for (int j0 = begin; j0 <= r.last; j0 += lanes) {
+                const auto j = hn::Iota(d, j0);
+                const auto distance = hn::PromoteTo(d, hn::LoadU(d16, row + j0));
+                const auto dx = hn::Abs(hn::Sub(hn::Load(d, xs + j0), xi));
+                const auto dy = hn::Abs(hn::Sub(hn::Load(d, ys + j0), yi));
+                auto ok = hn::And(hn::Not(hn::Lt(j, first)), hn::Not(hn::Gt(j, last)));
+                ok = hn::AndNot(hn::Eq(j, self), ok);
+                ok = hn::AndNot(hn::Gt(distance, farthest), ok);
+                ok = hn::AndNot(hn::Or(hn::Gt(dx, window_x), hn::Gt(dy, window_y)), ok);
+                const auto key = hn::Or(hn::ShiftLeft<kKeyIndexBits>(distance), j);
+                hn::Store(hn::IfThenElse(ok, key, no_key), d, keys + j0);
+            }
+            for (; kept.held < kNeighbourSlots; ++kept.held) {
+                auto smallest = no_key;
+                for (int j0 = begin; j0 <= r.last; j0 += lanes) {
+                    smallest = hn::Min(smallest, hn::Load(d, keys + j0));
+                }
+                const std::int32_t k = hn::GetLane(hn::MinOfLanes(d, smallest));
+                if (k == kNoKey) break;
+                kept.key_of[kept.held] = static_cast<std::uint32_t>(k);
+                keys[k & ((1 << kKeyIndexBits) - 1)] = kNoKey;
             }
         }
         kept.write_slots(t, i);
