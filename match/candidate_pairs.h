@@ -65,11 +65,12 @@ bool pair_accepted(const SlotChoices& choices, SlotConsensus consensus);
 // smallest strictly.
 void record_candidate(CandidateList& list, const PairCandidate& candidate);
 
-// Every filled neighbour slot of B, grouped by relative orientation (buckets of 8 steps) and
-// sorted by distance within a group, so that the neighbours of j that can answer a slot of i
-// are found without visiting the others. Only a pair (i, j) in which at least two slots of i
-// find an answer can be accepted, and only such pairs go through the full comparison.
-inline constexpr int kOrientationBucketShift = 3;
+// Every filled neighbour slot of B, grouped by relative orientation (buckets of 16 steps, so
+// that a slot's orientation window spans two or three) and sorted by distance within a group,
+// so that the neighbours of j that can answer a slot of i are found without visiting the
+// others. Only a pair (i, j) in which at least two slots of i find an answer can be accepted,
+// and only such pairs go through the full comparison.
+inline constexpr int kOrientationBucketShift = 4;
 inline constexpr int kOrientationBuckets = kDirectionSteps >> kOrientationBucketShift;
 inline constexpr int kSlotDistanceKeys = kNeighbourMaxDistance + 1;
 
