@@ -60,6 +60,7 @@ void compare_pairs(benchmark::State& state, bool genuine) {
     state.counters["comparisons_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["mean_score"] = static_cast<double>(score_sum) / static_cast<double>(state.iterations());
+    state.SetLabel(match::TemplateMatcher::VectorTarget());
 }
 
 // The 80 prints (fingers 101..110, impressions 1..8), extracted once per process; a print that
