@@ -75,9 +75,13 @@ public:
     void setVerifyRollEnabled(bool enabled) override;
     void clearVerifyResult() override;
     void hideReviewGrades() override;
+    sequence::SessionTemplates storedTemplates() override;
 
 signals:
     void scannerValuesChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void openVirtualScannerPanel();

@@ -166,10 +166,11 @@ void ScanPageLogic::preview() {
     view_.log(kTextPreviewCapturing);
     imageShown_ = false;
     runMode_ = selection_.mode();
+    runSlot_ = selection_.firstSelected();
     runManual_ = manualScan_ != 0;
     const int timeout = runManual_ ? scanner::kManualTimeoutMs : timeoutMs_;
     counters_.goodFrameCount = 0;
-    if (hasVirtualFinger()) setVirtualFinger(selection_.firstSelected(), virtualCondition_);
+    if (hasVirtualFinger()) setVirtualFinger(runSlot_, virtualCondition_);
     captureReturn_.expect();
     worker_ = std::thread(&ScanPageLogic::runCapture, this, runMode_, runManual_, timeout);
 }
@@ -221,21 +222,20 @@ void ScanPageLogic::finishCapture(int result, CaptureMode mode, bool manual) {
             break;
         case CaptureOutcome::Stored:
             if (mode == Roll) {
-                store_.storeCapture(images::ImageKind::Roll, selection_.currentFinger(),
-                                    captureImage_.get());
-                selection_.markCaptured(selection_.firstSelected());
+                store_.storeCapture(images::ImageKind::Roll, runSlot_, captureImage_.get());
+                selection_.markCaptured(mode, runSlot_);
+                view_.refreshFingerButtons();
                 view_.log(kTextSuccess);
                 view_.setStatus(kTextSuccess);
-                notePrint(images::ImageKind::Roll, selection_.currentFinger());
+                notePrint(images::ImageKind::Roll, runSlot_);
             } else if (mode == FlatOne) {
                 view_.setStatus(kTextProcessing);
-                store_.storeCapture(images::ImageKind::Flat, selection_.firstSelected(),
-                                    captureImage_.get());
-                const int slot = selection_.firstSelected();
-                selection_.markCaptured(slot);
+                store_.storeCapture(images::ImageKind::Flat, runSlot_, captureImage_.get());
+                selection_.markCaptured(mode, runSlot_);
+                view_.refreshFingerButtons();
                 view_.log(kTextSuccess);
                 view_.setStatus(kTextSuccess);
-                notePrint(images::ImageKind::Flat, slot);
+                notePrint(images::ImageKind::Flat, runSlot_);
             } else {
                 // Two-finger images are never stored.
                 view_.setStatus(kTextProcessing);
@@ -252,13 +252,12 @@ void ScanPageLogic::finishCapture(int result, CaptureMode mode, bool manual) {
 
 void ScanPageLogic::notePrint(images::ImageKind kind, int slot) {
     if (!images::is_finger_position(slot)) return;
-    // The template is made once, when the image is stored; the stored prints of the other
-    // fingers are only read. A resemblance is a note for the operator: nothing is undone.
-    const sequence::PrintTemplate print = sequence::extract_print(
-        store_.image(kind, slot), images::kImageWidth, images::kImageHeight);
-    if (const auto other = sequence::find_resemblance(templates_, slot, print))
+    // The station made the new print's template as the store took it, beside those of the
+    // other stored prints: nothing is extracted here. A resemblance is a note for the
+    // operator; nothing is undone.
+    const sequence::SessionTemplates session = links_.storedTemplates();
+    if (const auto other = sequence::find_resemblance(session, slot, session.print(kind, slot)))
         view_.log(sequence::resemblance_text(*other));
-    templates_.print(kind, slot) = print;
 }
 
 void ScanPageLogic::grab() {
@@ -266,9 +265,11 @@ void ScanPageLogic::grab() {
         view_.log(kTextGrabNoDevice);
         return;
     }
+    // While a capture runs, its own kind names the request, not the mode chosen meanwhile.
+    const CaptureMode mode = captureIdle_.load() == 0 ? runMode_ : selection_.mode();
     if (grabRequest_.load() != kGrabRequested) {
         grabRequest_.store(kGrabRequested);
-        view_.log(selection_.mode() == Roll ? kTextStartRollingLog : kTextGrabLog);
+        view_.log(mode == Roll ? kTextStartRollingLog : kTextGrabLog);
     } else {
         grabRequest_.store(kStopRequested);
     }
@@ -279,7 +280,6 @@ void ScanPageLogic::allClear() {
     counters_.lastQuality = 0;
     selection_.clearAll();
     store_.clearAll();
-    templates_ = {};
     std::fill_n(captureImage_.get(), images::kImageBytes, images::kWhite);
     view_.refreshFingerButtons();
     view_.setStatus("");

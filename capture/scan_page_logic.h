@@ -17,7 +17,6 @@
 #include "images/finger_image_store.h"
 #include "scanner/capture_callback_routes.h"
 #include "scanner/device_identity.h"
-#include "sequence/session_templates.h"
 
 namespace capture {
 
@@ -75,9 +74,6 @@ public:
     int qualityThreshold() const { return qualityThreshold_.load(); }
     int lastQuality() const { return counters_.lastQuality; }
     scanner::ISensor* sensor() const { return library_->sensor(); }
-    // The template of every image this page stored since the last All Clear, made when it was
-    // stored (the sequence check and the session export read them).
-    const sequence::SessionTemplates& sessionTemplates() const { return templates_; }
 
     // Blocks until the running capture's worker has returned from the library (tests).
     void waitForWorker();
@@ -88,7 +84,7 @@ private:
     void runCapture(CaptureMode mode, bool manual, int timeout_ms);
     void finishCapture(int result, CaptureMode mode, bool manual);
     void applyDeviceKind(int kind);
-    // Keeps the new print's template and logs which other finger's print it resembles, if any.
+    // Logs which other finger's stored print the new print resembles, if any.
     void notePrint(images::ImageKind kind, int slot);
 
     images::FingerImageStore& store_;
@@ -108,7 +104,6 @@ private:
     int timeoutMs_ = kDefaultTimeoutMs;
     void* previewWindow_ = nullptr;
     int virtualCondition_ = scanner::kFingerNormal;
-    sequence::SessionTemplates templates_;
 
     // Shared with the callback, which runs on the library's thread.
     std::atomic<int> grabRequest_{kNoRequest};
@@ -117,7 +112,10 @@ private:
     // Written by the callback while a capture runs, read on the user-interface thread after
     // the capture's end has been posted there.
     FrameCounters counters_;
+    // What the running capture took when Preview started: it stores under this finger and
+    // kind and names them in Grab's texts, whatever the operator clicks meanwhile.
     CaptureMode runMode_ = FlatOne;
+    int runSlot_ = -1;
     bool runManual_ = false;
 
     std::thread worker_;

@@ -10,6 +10,7 @@
 
 #include "capture/capture_mode.h"
 #include "capture/finger_selection.h"
+#include "sequence/session_templates.h"
 
 namespace scanner {
 class ISensor;
@@ -50,6 +51,9 @@ public:
     virtual void setVerifyRollEnabled(bool enabled) = 0;
     virtual void clearVerifyResult() = 0;
     virtual void hideReviewGrades() = 0;
+    // The templates the station keeps of the stored prints, each made when its image was
+    // stored; a slot that holds no capture is not present.
+    virtual sequence::SessionTemplates storedTemplates() = 0;
 
 protected:
     ~StationLinks() = default;

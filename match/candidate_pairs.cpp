@@ -1,12 +1,19 @@
+// Candidate pairs. The search over B's slot index and the scan for pairs worth comparing are
+// vector code that Highway compiles for every instruction set (this file is compiled once per
+// instruction set through foreach_target) and picks at run time; the rest is plain code.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "match/candidate_pairs.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#ifndef MATCH_CANDIDATE_PAIRS_ONCE
+#define MATCH_CANDIDATE_PAIRS_ONCE
 #include "match/candidate_pairs.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace match {
 
@@ -249,77 +256,12 @@ bool in_window(const DecodedMinutia& mi, const DecodedMinutia& mj, SearchWindow 
     return std::abs(mi.x - mj.x) <= w.gx && std::abs(mi.y - mj.y) <= w.gy;
 }
 
-// Marks in answered[j] (bit k) every B minutia j with a slot that passes all the tests of
-// match_slot for slot k.
-void mark_answers(const SlotTolerance& st, int k, const SlotIndex& index, std::uint8_t* answered,
-                  std::uint64_t* answers) {
-    const int lo = std::max(st.distance - st.distance_tolerance, 0);
-    const int hi = std::min(st.distance + st.distance_tolerance, kNeighbourMaxDistance);
-    if (lo > hi) return;
-    const int o = st.orientation + kDirectionSteps;  // kept positive for the bucket shift
-    const int first_bucket = (o - st.orientation_tolerance) >> kOrientationBucketShift;
-    const int last_bucket = (o + st.orientation_tolerance) >> kOrientationBucketShift;
-    const int bit = 1 << k;
-    const int direction_limit = std::min(st.angle_tolerance, kAngleDifferenceLimit - 1);
-    // |wrap(a - b)| <= limit exactly when (a - b + limit) mod 128 <= 2 limit.
-    const int orientation_shift = st.orientation + st.orientation_tolerance;
-    const int direction_shift = st.direction + direction_limit;
-    const int orientation_window = 2 * st.orientation_tolerance;
-    const int direction_window = 2 * direction_limit;
-    for (int ob = first_bucket; ob <= last_bucket; ++ob) {
-        const int base = (ob & (kOrientationBuckets - 1)) * kSlotDistanceKeys;
-        const int end = index.start[base + hi + 1];
-        int e = index.start[base + lo];
-#if defined(__SSE2__)
-        // Four entries at a time; lanes at or past the end are masked off (the rows have room).
-        const __m128i mod = _mm_set1_epi32(kDirectionSteps - 1);
-        const __m128i o_shift = _mm_set1_epi32(orientation_shift);
-        const __m128i d_shift = _mm_set1_epi32(direction_shift);
-        const __m128i o_window = _mm_set1_epi32(orientation_window + 1);
-        const __m128i d_window = _mm_set1_epi32(direction_window + 1);
-        for (; e < end; e += 4) {
-            const __m128i o =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(index.relative_orientation + e));
-            const __m128i d =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(index.relative_direction + e));
-            const __m128i to = _mm_and_si128(_mm_sub_epi32(o_shift, o), mod);
-            const __m128i td = _mm_and_si128(_mm_sub_epi32(d_shift, d), mod);
-            const __m128i ok =
-                _mm_and_si128(_mm_cmplt_epi32(to, o_window), _mm_cmplt_epi32(td, d_window));
-            unsigned lanes = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(ok)));
-            if (end - e < 4) lanes &= (1u << (end - e)) - 1;
-            for (; lanes != 0; lanes &= lanes - 1) {
-                const int at = e + std::countr_zero(lanes);
-                const int n = index.minutia[at];
-                // The first mark of n for this i starts its slot set afresh.
-                const std::uint64_t held = answered[n] != 0 ? answers[n] : 0;
-                answers[n] = held | std::uint64_t{1} << (k * kNeighbourSlots + index.slot[at]);
-                answered[n] = static_cast<std::uint8_t>(answered[n] | bit);
-            }
-        }
-#else
-        // Branch-free: the tests pass or fail at random, so a mask is cheaper than a jump.
-        for (; e < end; ++e) {
-            const int to =
-                (orientation_shift - index.relative_orientation[e]) & (kDirectionSteps - 1);
-            const int td = (direction_shift - index.relative_direction[e]) & (kDirectionSteps - 1);
-            const int pass = (to <= orientation_window) & (td <= direction_window);
-            const int n = index.minutia[e];
-            const std::uint64_t held = answered[n] != 0 ? answers[n] : 0;
-            answers[n] = held | static_cast<std::uint64_t>(pass)
-                                    << (k * kNeighbourSlots + index.slot[e]);
-            answered[n] = static_cast<std::uint8_t>(answered[n] | (bit & -pass));
-        }
-#endif
-    }
-}
-
 }  // namespace
 
 void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
     constexpr int kKeys = kOrientationBuckets * kSlotDistanceKeys;
     std::memset(index.start, 0, sizeof index.start);
-    // The padding is read (and masked off) by the four-wide scan.
+    // The padding is read (and masked off) by the vector scan.
     for (int p = 0; p < kSlotEntryPadding; ++p) {
         index.relative_orientation[kSlotEntries + p] = 0;
         index.relative_direction[kSlotEntries + p] = 0;
@@ -355,55 +297,6 @@ void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
     }
 }
 
-void find_candidate_pairs(const MatcherTables& tables, const DecodedTemplate& a,
-                          const DecodedTemplate& b, const SlotIndex& index, CandidateList* lists) {
-    const SearchWindow w = search_window(a, b);
-    SlotChoices choices;
-    // Room to read sixteen at a time past the last minutia; the places beyond stay 0.
-    constexpr int kScanWidth = 16;
-    alignas(16) std::uint8_t answered[kMaxMinutiae + kScanWidth];
-    std::memset(answered, 0, sizeof answered);
-    // Slot sets of the minutiae of B, valid where answered is not 0 (so never cleared).
-    std::uint64_t answers[kMaxMinutiae];
-    for (int i = 0; i < a.count; ++i) {
-        CandidateList& list = lists[i];
-        list.count = 0;
-        SlotTolerance st[kNeighbourSlots];
-        slot_tolerances(tables, a, i, st);
-        std::memset(answered, 0, kMaxMinutiae);
-        for (int k = 0; k < kNeighbourSlots; ++k) {
-            if (st[k].valid) mark_answers(st[k], k, index, answered, answers);
-        }
-        const DecodedMinutia& mi = a.minutiae[i];
-        const IndexRange r = b.x_index.range(mi.x - w.gx, mi.x + w.gx);
-        const int first = std::max(r.first, 0);
-        const int last = std::min(r.last, b.count - 1);
-        // Fewer than two answering slots cannot give an accepted pair: most j are passed over
-        // sixteen at a time.
-        for (int j0 = first; j0 <= last; j0 += kScanWidth) {
-#if defined(__SSE2__)
-            const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(answered + j0));
-            const __m128i rest = _mm_and_si128(marks, _mm_sub_epi8(marks, _mm_set1_epi8(1)));
-            unsigned lanes = ~static_cast<unsigned>(
-                                 _mm_movemask_epi8(_mm_cmpeq_epi8(rest, _mm_setzero_si128()))) &
-                             0xFFFFu;
-#else
-            unsigned lanes = 0;
-            for (int c = 0; c < kScanWidth; ++c) {
-                const unsigned m = answered[j0 + c];
-                lanes |= static_cast<unsigned>((m & (m - 1)) != 0) << c;
-            }
-#endif
-            if (last - j0 < kScanWidth - 1) lanes &= (1u << (last - j0 + 1)) - 1;
-            for (; lanes != 0; lanes &= lanes - 1) {
-                const int j = j0 + std::countr_zero(lanes);
-                if (!in_window(mi, b.minutiae[j], w)) continue;
-                evaluate_answered_pair(tables, st, b, j, answers[j], choices, list);
-            }
-        }
-    }
-}
-
 void find_candidate_pairs_by_scan(const MatcherTables& tables, const DecodedTemplate& a,
                                   const DecodedTemplate& b, CandidateList* lists) {
     const SearchWindow w = search_window(a, b);
@@ -423,3 +316,118 @@ void find_candidate_pairs_by_scan(const MatcherTables& tables, const DecodedTemp
 }
 
 }  // namespace match
+#endif  // MATCH_CANDIDATE_PAIRS_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace match {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Marks in answered[j] (bit k) every B minutia j with a slot that passes all the tests of
+// match_slot for slot k, and the slot in answers[j] (bit 8 k + m); both start cleared.
+void MarkAnswers(const SlotTolerance& st, int k, const SlotIndex& index, std::uint8_t* answered,
+                 std::uint64_t* answers) {
+    const int lo = std::max(st.distance - st.distance_tolerance, 0);
+    const int hi = std::min(st.distance + st.distance_tolerance, kNeighbourMaxDistance);
+    if (lo > hi) return;
+    const int o = st.orientation + kDirectionSteps;  // kept positive for the bucket shift
+    const int first_bucket = (o - st.orientation_tolerance) >> kOrientationBucketShift;
+    const int last_bucket = (o + st.orientation_tolerance) >> kOrientationBucketShift;
+    const int bit = 1 << k;
+    const int direction_limit = std::min(st.angle_tolerance, kAngleDifferenceLimit - 1);
+    // |wrap(a - b)| <= limit exactly when (a - b + limit) mod 128 <= 2 limit.
+    const hn::CappedTag<std::int32_t, kSlotScanLanes> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const auto mod = hn::Set(d, kDirectionSteps - 1);
+    const auto o_shift = hn::Set(d, st.orientation + st.orientation_tolerance);
+    const auto d_shift = hn::Set(d, st.direction + direction_limit);
+    const auto o_window = hn::Set(d, 2 * st.orientation_tolerance + 1);
+    const auto d_window = hn::Set(d, 2 * direction_limit + 1);
+    for (int ob = first_bucket; ob <= last_bucket; ++ob) {
+        const int base = (ob & (kOrientationBuckets - 1)) * kSlotDistanceKeys;
+        const int end = index.start[base + hi + 1];
+        // Lanes at or past the end are masked off (the rows have room).
+        for (int e = index.start[base + lo]; e < end; e += lanes) {
+            const auto to = hn::And(
+                hn::Sub(o_shift, hn::LoadU(d, index.relative_orientation + e)), mod);
+            const auto td =
+                hn::And(hn::Sub(d_shift, hn::LoadU(d, index.relative_direction + e)), mod);
+            const auto ok = hn::And(hn::And(hn::Lt(to, o_window), hn::Lt(td, d_window)),
+                                    hn::FirstN(d, static_cast<std::size_t>(end - e)));
+            std::uint8_t bits[8] = {};
+            hn::StoreMaskBits(d, ok, bits);
+            std::uint64_t set = 0;
+            std::memcpy(&set, bits, sizeof set);
+            for (; set != 0; set &= set - 1) {
+                const int at = e + std::countr_zero(set);
+                const int n = index.minutia[at];
+                answers[n] |= std::uint64_t{1} << (k * kNeighbourSlots + index.slot[at]);
+                answered[n] = static_cast<std::uint8_t>(answered[n] | bit);
+            }
+        }
+    }
+}
+
+void FindCandidatePairs(const MatcherTables& tables, const DecodedTemplate& a,
+                        const DecodedTemplate& b, const SlotIndex& index, CandidateList* lists) {
+    const SearchWindow w = search_window(a, b);
+    SlotChoices choices;
+    const hn::CappedTag<std::uint8_t, kAnswerScanLanes> d8;
+    const int lanes = static_cast<int>(hn::Lanes(d8));
+    // Room to read a whole vector past the last minutia; the places beyond stay 0.
+    HWY_ALIGN std::uint8_t answered[kMaxMinutiae + kAnswerScanLanes];
+    std::memset(answered, 0, sizeof answered);
+    // Slot sets of the minutiae of B, cleared with the marks for every minutia of A.
+    std::uint64_t answers[kMaxMinutiae];
+    const auto one = hn::Set(d8, 1);
+    const auto zero = hn::Zero(d8);
+    for (int i = 0; i < a.count; ++i) {
+        CandidateList& list = lists[i];
+        list.count = 0;
+        SlotTolerance st[kNeighbourSlots];
+        slot_tolerances(tables, a, i, st);
+        std::memset(answered, 0, kMaxMinutiae);
+        std::memset(answers, 0, sizeof(std::uint64_t) * static_cast<std::size_t>(b.count));
+        for (int k = 0; k < kNeighbourSlots; ++k) {
+            if (st[k].valid) MarkAnswers(st[k], k, index, answered, answers);
+        }
+        const DecodedMinutia& mi = a.minutiae[i];
+        const IndexRange r = b.x_index.range(mi.x - w.gx, mi.x + w.gx);
+        const int first = std::max(r.first, 0);
+        const int last = std::min(r.last, b.count - 1);
+        // Fewer than two answering slots cannot give an accepted pair: most j are passed over
+        // a whole vector at a time.
+        for (int j0 = first; j0 <= last; j0 += lanes) {
+            const auto marks = hn::LoadU(d8, answered + j0);
+            const auto two_or_more = hn::Ne(hn::And(marks, hn::Sub(marks, one)), zero);
+            const auto m =
+                hn::And(two_or_more, hn::FirstN(d8, static_cast<std::size_t>(last - j0 + 1)));
+            std::uint8_t bits[8] = {};
+            hn::StoreMaskBits(d8, m, bits);
+            std::uint64_t set = 0;
+            std::memcpy(&set, bits, sizeof set);
+            for (; set != 0; set &= set - 1) {
+                const int j = j0 + std::countr_zero(set);
+                if (!in_window(mi, b.minutiae[j], w)) continue;
+                evaluate_answered_pair(tables, st, b, j, answers[j], choices, list);
+            }
+        }
+    }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace match
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace match {
+
+HWY_EXPORT(FindCandidatePairs);
+
+void find_candidate_pairs(const MatcherTables& tables, const DecodedTemplate& a,
+                          const DecodedTemplate& b, const SlotIndex& index, CandidateList* lists) {
+    HWY_DYNAMIC_DISPATCH(FindCandidatePairs)(tables, a, b, index, lists);
+}
+
+}  // namespace match
+#endif  // HWY_ONCE

@@ -65,17 +65,22 @@ bool pair_accepted(const SlotChoices& choices, SlotConsensus consensus);
 // smallest strictly.
 void record_candidate(CandidateList& list, const PairCandidate& candidate);
 
-// Every filled neighbour slot of B, grouped by relative orientation (buckets of 8 steps) and
-// sorted by distance within a group, so that the neighbours of j that can answer a slot of i
-// are found without visiting the others. Only a pair (i, j) in which at least two slots of i
-// find an answer can be accepted, and only such pairs go through the full comparison.
-inline constexpr int kOrientationBucketShift = 3;
+// Every filled neighbour slot of B, grouped by relative orientation (buckets of 16 steps, so
+// that a slot's orientation window spans two or three) and sorted by distance within a group,
+// so that the neighbours of j that can answer a slot of i are found without visiting the
+// others. Only a pair (i, j) in which at least two slots of i find an answer can be accepted,
+// and only such pairs go through the full comparison.
+inline constexpr int kOrientationBucketShift = 4;
 inline constexpr int kOrientationBuckets = kDirectionSteps >> kOrientationBucketShift;
 inline constexpr int kSlotDistanceKeys = kNeighbourMaxDistance + 1;
 
-// Entries as parallel rows (read four at a time), with room to read past the last one.
+// Entries as parallel rows (read a vector of up to sixteen at a time), with room to read past
+// the last one.
 inline constexpr int kSlotEntries = kMaxMinutiae * kNeighbourSlots;
-inline constexpr int kSlotEntryPadding = 3;
+inline constexpr int kSlotScanLanes = 16;
+inline constexpr int kSlotEntryPadding = kSlotScanLanes - 1;
+// The per-pair marks are scanned up to 32 at a time.
+inline constexpr int kAnswerScanLanes = 32;
 
 struct SlotIndex {
     // Entries of bucket o and distance d start at start[o * kSlotDistanceKeys + d].

@@ -1,12 +1,21 @@
+// The decoded form and the x-index; the pair geometry and the neighbour slots each as a plain
+// loop and as vector code that Highway compiles for every instruction set and picks at run
+// time (this file is compiled once per instruction set through foreach_target).
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "match/decoded_template.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#ifndef MATCH_DECODED_TEMPLATE_ONCE
+#define MATCH_DECODED_TEMPLATE_ONCE
 #include "match/decoded_template.h"
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "template/finger_template.h"
 
@@ -14,15 +23,6 @@ namespace match {
 
 namespace {
 constexpr std::uint8_t kCompactCapacityByte = tmpl::kCompactCapacity;
-constexpr int kScaledShortfall = 5;
-constexpr int kSurelyBeyondSquared =
-    (kNeighbourMaxDistance + kScaledShortfall) * (kNeighbourMaxDistance + kScaledShortfall);
-// Squared distances grouped in bands of 1024 for finding a bound on the eighth nearest.
-constexpr int kSquaredBandShift = 10;
-constexpr int kSquaredBands = (kSurelyBeyondSquared >> kSquaredBandShift) + 1;
-// The first, narrow x window of the neighbour search.
-constexpr int kNarrowReach = 100;
-constexpr int kFartherThanAny = 1 << 30;
 constexpr int kKeyIndexBits = 8;
 }  // namespace
 
@@ -92,212 +92,263 @@ void build_x_index(DecodedTemplate& t) {
     }
 }
 
-namespace {
-
-// Positions as 16-bit rows (|x|, |y| <= 511), so that the scan reads eight minutiae at a time;
-// the rows have room to read past the last minutia.
-inline constexpr int kScanWidth = 8;
-struct PositionRows {
-    alignas(16) std::int16_t x[kMaxMinutiae + kScanWidth];
-    alignas(16) std::int16_t y[kMaxMinutiae + kScanWidth];
-};
-
-void fill_position_rows(const DecodedTemplate& t, PositionRows& p) {
-    std::memset(&p, 0, sizeof p);
-    for (int i = 0; i < t.count; ++i) {
-        p.x[i] = static_cast<std::int16_t>(t.minutiae[i].x);
-        p.y[i] = static_cast<std::int16_t>(t.minutiae[i].y);
-    }
-}
-
-// Minutiae j != i within reach_x of minutia i on the x axis (and within the neighbour window),
-// in ascending index, with their squared distances, counted per band of squared distance.
-// Within the window the table distance is at most 4.4 below the true one (kScaledShortfall),
-// so a true distance above 225 is beyond 220 without a lookup.
-int gather_near(const DecodedTemplate& t, const PositionRows& p, int i, int reach_x,
-                std::uint8_t* near, int* squared, std::uint8_t* band_count) {
-    const DecodedMinutia& mi = t.minutiae[i];
-    const IndexRange r = t.x_index.range(mi.x - reach_x, mi.x + reach_x);
-    const int first = std::max(r.first, 0);
-    const int last = std::min(r.last, t.count - 1);
-    const int reach = std::min(reach_x, kNeighbourWindowX);
-    std::memset(band_count, 0, kSquaredBands);
-    int count = 0;
-#if defined(__SSE2__)
-    // Most minutiae fail: the tests give a lane mask and only the passing lanes are visited.
-    const __m128i xi = _mm_set1_epi16(static_cast<std::int16_t>(mi.x));
-    const __m128i yi = _mm_set1_epi16(static_cast<std::int16_t>(mi.y));
-    const __m128i reach_x16 = _mm_set1_epi16(static_cast<std::int16_t>(reach));
-    const __m128i reach_y16 = _mm_set1_epi16(kNeighbourWindowY);
-    const __m128i beyond = _mm_set1_epi32(kSurelyBeyondSquared);
-    const __m128i zero = _mm_setzero_si128();
-    alignas(16) std::int32_t sq[kScanWidth];
-    for (int j0 = first; j0 <= last; j0 += kScanWidth) {
-        const __m128i dx =
-            _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.x + j0)), xi);
-        const __m128i dy =
-            _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p.y + j0)), yi);
-        const __m128i adx = _mm_max_epi16(dx, _mm_sub_epi16(zero, dx));
-        const __m128i ady = _mm_max_epi16(dy, _mm_sub_epi16(zero, dy));
-        const __m128i lo = _mm_unpacklo_epi16(dx, dy);
-        const __m128i hi = _mm_unpackhi_epi16(dx, dy);
-        const __m128i sq_lo = _mm_madd_epi16(lo, lo);
-        const __m128i sq_hi = _mm_madd_epi16(hi, hi);
-        __m128i fail =
-            _mm_or_si128(_mm_cmpgt_epi16(adx, reach_x16), _mm_cmpgt_epi16(ady, reach_y16));
-        fail = _mm_or_si128(
-            fail, _mm_packs_epi32(_mm_cmpgt_epi32(sq_lo, beyond), _mm_cmpgt_epi32(sq_hi, beyond)));
-        unsigned lanes =
-            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(fail, fail))) & 0xFFu;
-        if (last - j0 < kScanWidth - 1) lanes &= (1u << (last - j0 + 1)) - 1;
-        if (i >= j0 && i < j0 + kScanWidth) lanes &= ~(1u << (i - j0));
-        if (lanes == 0) continue;
-        _mm_store_si128(reinterpret_cast<__m128i*>(sq), sq_lo);
-        _mm_store_si128(reinterpret_cast<__m128i*>(sq + 4), sq_hi);
-        for (; lanes != 0; lanes &= lanes - 1) {
-            const int c = std::countr_zero(lanes);
-            near[count] = static_cast<std::uint8_t>(j0 + c);
-            squared[count] = sq[c];
-            ++band_count[sq[c] >> kSquaredBandShift];
-            ++count;
+void build_pair_geometry_plain(const MatcherTables& tables, DecodedTemplate& t) {
+    // One lookup serves both orders of a pair: the reversed vector has the same magnitudes, so
+    // the same table entries, and only its signs differ.
+    auto direction_of = [](int b, int dx, int dy) {
+        const int e = dx < 0 ? kHalfTurn - b : b;
+        return dy < 0 ? kDirectionSteps - e : e;
+    };
+    PairGeometry& g = t.pairs;
+    for (int p = 0; p < t.count; ++p) {
+        const DecodedMinutia& mp = t.minutiae[p];
+        for (int q = 0; q <= p; ++q) {
+            const DecodedMinutia& mq = t.minutiae[q];
+            const int dx = mp.x - mq.x;
+            const int dy = mp.y - mq.y;
+            int ax = std::abs(dx);
+            int ay = std::abs(dy);
+            int f = 1;
+            if (ax >= kTableSide || ay >= kTableSide) {
+                f = table_scale(ax, ay);
+                ax = divide_by_scale(ax, f);
+                ay = divide_by_scale(ay, f);
+            }
+            const int b = tables.angle[ax][ay];
+            const auto d = static_cast<std::uint16_t>(f * tables.distance[ax][ay]);
+            g.distance[p][q] = d;
+            g.distance[q][p] = d;
+            g.relative_angle[p][q] = static_cast<std::uint8_t>(
+                (direction_of(b, dx, dy) - mp.direction + kDirectionSteps) & (kDirectionSteps - 1));
+            g.relative_angle[q][p] = static_cast<std::uint8_t>(
+                (direction_of(b, -dx, -dy) - mq.direction + kDirectionSteps) &
+                (kDirectionSteps - 1));
         }
     }
-#else
-    for (int j = first; j <= last; ++j) {
-        const int dx = p.x[j] - mi.x;
-        const int dy = p.y[j] - mi.y;
-        const int sq = dx * dx + dy * dy;
-        if (j == i || std::abs(dx) > reach || std::abs(dy) > kNeighbourWindowY ||
-            sq > kSurelyBeyondSquared)
-            continue;
-        near[count] = static_cast<std::uint8_t>(j);
-        squared[count] = sq;
-        ++band_count[sq >> kSquaredBandShift];
-        ++count;
-    }
-#endif
-    return count;
 }
 
-// A distance T that at least eight of the gathered minutiae do not exceed (they need not be
-// the nearest eight): it bounds the distances of the eight that will be kept. It is taken
-// from the squared lengths, without a lookup: within the neighbour reach a table distance is
-// never above the rounded-up true length, and kTableAbove keeps a margin. T may so lie a
-// little above the largest table distance, which only lets a few more minutiae through to
-// the exact comparison.
-constexpr int kTableAbove = 2;
+namespace {
 
-int eighth_bound(const int* squared, int count, const std::uint8_t* band_count) {
-    int band = 0;
-    for (int seen = 0; band < kSquaredBands; ++band) {
-        seen += band_count[band];
-        if (seen >= kNeighbourSlots) break;
-    }
-    const int below = (band + 1) << kSquaredBandShift;
-    int largest = 0;
-    for (int c = 0; c < count; ++c) {
-        const int sq = squared[c];
-        largest = std::max(largest, sq < below ? sq : 0);
-    }
-    return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(largest)))) + kTableAbove;
+// The minutiae that the neighbour search of minutia i visits, by index: the x-index gives the
+// range (for minutiae out of x order it hides some).
+struct NeighbourRange {
+    int first;
+    int last;
+};
+
+NeighbourRange neighbour_range(const DecodedTemplate& t, int i) {
+    const int x = t.minutiae[i].x;
+    const IndexRange r = t.x_index.range(x - kNeighbourIndexReach, x + kNeighbourIndexReach);
+    return {std::max(r.first, 0), std::min(r.last, t.count - 1)};
 }
 
-}  // namespace
+// The kept neighbours of one minutia as distance x 256 + index, nearest first. The minutiae are
+// offered in ascending index, so a later one at the distance of a kept one sorts after it and
+// among equal distances the earlier visited stays first. A candidate whose key is not below
+// bound (the eighth kept one, or beyond the largest distance) cannot enter.
+struct KeptNeighbours {
+    std::uint32_t key_of[kNeighbourSlots];
+    int held = 0;
+    std::uint32_t bound = (kNeighbourMaxDistance + 1) << kKeyIndexBits;
 
-void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t) {
-    // With the minutiae in descending x an index range holds every minutia of its x window, so
-    // a narrow window that already yields eight neighbours within T, with T + 5 inside it,
-    // holds every neighbour that can be kept. Out of order, the wide window is searched as is.
-    const bool sorted = t.descending;
-    PositionRows rows;
-    fill_position_rows(t, rows);
-    for (int i = 0; i < t.count; ++i) {
+    static std::uint32_t key(int distance, int j) {
+        return static_cast<std::uint32_t>(distance) << kKeyIndexBits |
+               static_cast<std::uint32_t>(j);
+    }
+
+    // Minutia j at key (below bound, j != i) enters when it lies within the search window.
+    void offer(const DecodedTemplate& t, int i, int j, std::uint32_t k) {
+        if (std::abs(t.minutiae[j].x - t.minutiae[i].x) > kNeighbourWindowX ||
+            std::abs(t.minutiae[j].y - t.minutiae[i].y) > kNeighbourWindowY)
+            return;
+        int at = held < kNeighbourSlots ? held : kNeighbourSlots - 1;
+        while (at > 0 && key_of[at - 1] > k) {
+            key_of[at] = key_of[at - 1];
+            --at;
+        }
+        key_of[at] = k;
+        if (held < kNeighbourSlots) ++held;
+        if (held == kNeighbourSlots) bound = key_of[kNeighbourSlots - 1];
+    }
+
+    // Slots of minutia i: the kept ones, then empty slots (every byte all ones).
+    void write_slots(DecodedTemplate& t, int i) const {
         const DecodedMinutia& mi = t.minutiae[i];
         NeighbourSlots& s = t.slots[i];
         std::memset(s.index, kEmptySlot, sizeof s.index);
         std::memset(s.relative_direction, 0xFF, sizeof s.relative_direction);
         std::memset(s.distance, 0xFF, sizeof s.distance);
         std::memset(s.relative_orientation, 0xFF, sizeof s.relative_orientation);
-        int kept = 0;
-        std::uint8_t near[kMaxMinutiae];
-        int squared[kMaxMinutiae];
-        std::uint8_t band_count[kSquaredBands];
-        int near_count = 0;
-        // Only the eight nearest are kept: a candidate surely farther than the bound cannot
-        // enter and needs no lookup. Visiting the rest in index order keeps the tie rule.
-        int reach_squared = kSurelyBeyondSquared;
-        bool narrow = false;
-        if (sorted) {
-            near_count = gather_near(t, rows, i, kNarrowReach, near, squared, band_count);
-            if (near_count >= kNeighbourSlots) {
-                const int reach = eighth_bound(squared, near_count, band_count) + kScaledShortfall;
-                if (reach <= kNarrowReach) {
-                    reach_squared = reach * reach;
-                    narrow = true;
-                }
-            }
-        }
-        if (!narrow) {
-            near_count = gather_near(t, rows, i, kNeighbourIndexReach, near, squared, band_count);
-            if (near_count > kNeighbourSlots) {
-                const int reach = eighth_bound(squared, near_count, band_count) + kScaledShortfall;
-                reach_squared = std::min(reach_squared, reach * reach);
-            }
-        }
-        // The kept ones as distance x 256 + index in a fixed row of eight, nearest first; places
-        // not yet filled read as farther than any.
-        alignas(16) std::int32_t kept_key[kNeighbourSlots];
-        for (int k = 0; k < kNeighbourSlots; ++k) kept_key[k] = kFartherThanAny;
-        for (int c = 0; c < near_count; ++c) {
-            if (squared[c] > reach_squared) continue;
-            const int j = near[c];
-            const int dx = t.minutiae[j].x - mi.x;
-            const int dy = t.minutiae[j].y - mi.y;
-            // Unscaled, dist >= k exactly when the squared distance is at least k^2 - k + 1: a
-            // full row of slots then needs no lookup for a neighbour that cannot enter it.
-            if (kept == kNeighbourSlots && std::abs(dx) < kTableSide && std::abs(dy) < kTableSide) {
-                const int k = kept_key[kNeighbourSlots - 1] >> kKeyIndexBits;
-                if (dx * dx + dy * dy >= k * k - k + 1) continue;
-            }
-            const int d = dist(tables, dx, dy);
-            if (d > kNeighbourMaxDistance) continue;
-            // Before the first kept one that is strictly farther: equal distances keep the
-            // earlier visited first. The row is in ascending distance, so that place is the
-            // number of kept ones not farther.
-            const int limit = (d + 1) << kKeyIndexBits;
-#if defined(__SSE2__)
-            const __m128i l = _mm_set1_epi32(limit);
-            const __m128i near_lo =
-                _mm_cmplt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kept_key)), l);
-            const __m128i near_hi =
-                _mm_cmplt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kept_key + 4)), l);
-            // The row is sorted, so the lanes below the limit are the first ones.
-            const unsigned below =
-                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(near_lo))) |
-                static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(near_hi))) << 4;
-            const int at = std::countr_zero(~below);
-#else
-            int at = 0;
-            for (int k = 0; k < kNeighbourSlots; ++k) at += kept_key[k] < limit;
-#endif
-            if (at >= kNeighbourSlots) continue;
-            for (int k = kNeighbourSlots - 1; k > 0; --k) {
-                kept_key[k] = k > at ? kept_key[k - 1] : kept_key[k];
-            }
-            kept_key[at] = d << kKeyIndexBits | j;
-            if (kept < kNeighbourSlots) ++kept;
-        }
-        for (int k = 0; k < kept; ++k) {
-            s.index[k] = static_cast<std::uint8_t>(kept_key[k] & ((1 << kKeyIndexBits) - 1));
-            s.distance[k] = kept_key[k] >> kKeyIndexBits;
-        }
-        for (int k = 0; k < kept; ++k) {
-            const DecodedMinutia& mj = t.minutiae[s.index[k]];
+        for (int k = 0; k < held; ++k) {
+            const int j = static_cast<int>(key_of[k] & ((1u << kKeyIndexBits) - 1));
+            const DecodedMinutia& mj = t.minutiae[j];
+            s.index[k] = static_cast<std::uint8_t>(j);
+            s.distance[k] = static_cast<std::int32_t>(key_of[k] >> kKeyIndexBits);
+            // The pair geometry holds the vector from i to j seen from j; seen from i it is
+            // turned by the difference of the two directions.
             s.relative_direction[k] = static_cast<std::uint8_t>(
-                relative_direction(angle(tables, mj.x - mi.x, mj.y - mi.y), mi.direction));
+                (t.pairs.relative_angle[j][i] + mj.direction - mi.direction + kDirectionSteps) &
+                (kDirectionSteps - 1));
             s.relative_orientation[k] = wrap(mj.direction - mi.direction);
         }
+    }
+};
+
+}  // namespace
+
+void build_neighbour_slots_plain(DecodedTemplate& t) {
+    const PairGeometry& g = t.pairs;
+    for (int i = 0; i < t.count; ++i) {
+        const NeighbourRange r = neighbour_range(t, i);
+        KeptNeighbours kept;
+        for (int j = r.first; j <= r.last; ++j) {
+            const std::uint32_t key = kept.key(g.distance[i][j], j);
+            if (key >= kept.bound || j == i) continue;
+            kept.offer(t, i, j, key);
+        }
+        kept.write_slots(t, i);
     }
 }
 
 }  // namespace match
+#endif  // MATCH_DECODED_TEMPLATE_ONCE
+
+// The vector forms: compiled once per instruction set, chosen at run time.
+HWY_BEFORE_NAMESPACE();
+namespace match {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+void BuildPairGeometry(const MatcherTables& tables, DecodedTemplate& t) {
+    const hn::CappedTag<std::int32_t, kPairLanes> d;
+    const hn::Rebind<float, decltype(d)> df;
+    const hn::Rebind<std::uint8_t, decltype(d)> d8;
+    const hn::Rebind<std::uint16_t, decltype(d)> d16;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    // Positions and directions as rows padded to whole vectors; the padding lanes compute
+    // values that land in the rows' padding.
+    HWY_ALIGN std::int32_t xs[kPairStride] = {};
+    HWY_ALIGN std::int32_t ys[kPairStride] = {};
+    for (int q = 0; q < t.count; ++q) {
+        xs[q] = t.minutiae[q].x;
+        ys[q] = t.minutiae[q].y;
+    }
+    // v / 150 for v up to 1022 by a multiply and a shift; the scale factor is then
+    // max(|dx| / 150, |dy| / 150) + 1, which is 1 inside the tables. The scaled magnitudes are
+    // whole quotients of numbers below 2^10 by 1..7, which single precision gives exactly.
+    const auto per_side = hn::Set(d, 437);
+    const auto one = hn::Set(d, 1);
+    const auto side = hn::Set(d, kTableSide);
+    const auto low_byte = hn::Set(d, 0xFF);
+    const auto zero = hn::Zero(d);
+    const auto half_turn = hn::Set(d, kHalfTurn);
+    const auto turn = hn::Set(d, kDirectionSteps);
+    const auto turn_mask = hn::Set(d, kDirectionSteps - 1);
+    for (int p = 0; p < t.count; ++p) {
+        const auto xp = hn::Set(d, t.minutiae[p].x);
+        const auto yp = hn::Set(d, t.minutiae[p].y);
+        const auto own = hn::Set(d, t.minutiae[p].direction);
+        for (int q0 = 0; q0 < t.count; q0 += lanes) {
+            const auto dx = hn::Sub(xp, hn::Load(d, xs + q0));
+            const auto dy = hn::Sub(yp, hn::Load(d, ys + q0));
+            const auto ax = hn::Abs(dx);
+            const auto ay = hn::Abs(dy);
+            const auto f = hn::Add(hn::Max(hn::ShiftRight<16>(hn::Mul(ax, per_side)),
+                                           hn::ShiftRight<16>(hn::Mul(ay, per_side))),
+                                   one);
+            const auto ff = hn::ConvertTo(df, f);
+            const auto sx = hn::ConvertTo(d, hn::Div(hn::ConvertTo(df, ax), ff));
+            const auto sy = hn::ConvertTo(d, hn::Div(hn::ConvertTo(df, ay), ff));
+            const auto entry =
+                hn::GatherIndex(d, tables.angle_distance, hn::Add(hn::Mul(sx, side), sy));
+            const auto b = hn::And(entry, low_byte);
+            const auto distance = hn::Mul(f, hn::ShiftRight<8>(entry));
+            auto e = hn::IfThenElse(hn::Lt(dx, zero), hn::Sub(half_turn, b), b);
+            e = hn::IfThenElse(hn::Lt(dy, zero), hn::Sub(turn, e), e);
+            const auto relative = hn::And(hn::Add(hn::Sub(e, own), turn), turn_mask);
+            hn::StoreU(hn::DemoteTo(d8, relative), d8, &t.pairs.relative_angle[p][q0]);
+            hn::StoreU(hn::DemoteTo(d16, distance), d16, &t.pairs.distance[p][q0]);
+        }
+    }
+}
+
+void BuildNeighbourSlots(DecodedTemplate& t) {
+    const hn::CappedTag<std::int32_t, kPairLanes> d;
+    const hn::Rebind<std::uint16_t, decltype(d)> d16;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    HWY_ALIGN std::int32_t xs[kPairStride] = {};
+    HWY_ALIGN std::int32_t ys[kPairStride] = {};
+    for (int j = 0; j < t.count; ++j) {
+        xs[j] = t.minutiae[j].x;
+        ys[j] = t.minutiae[j].y;
+    }
+    // Every candidate's key (distance x 256 + index, unique) in one row, with no key where the
+    // rule excludes the minutia; the eight smallest keys, smallest first, are the slots.
+    constexpr std::int32_t kNoKey = INT32_MAX;
+    HWY_ALIGN std::int32_t keys[kPairStride];
+    const auto no_key = hn::Set(d, kNoKey);
+    const auto window_x = hn::Set(d, kNeighbourWindowX);
+    const auto window_y = hn::Set(d, kNeighbourWindowY);
+    const auto farthest = hn::Set(d, kNeighbourMaxDistance);
+    for (int i = 0; i < t.count; ++i) {
+        const NeighbourRange r = neighbour_range(t, i);
+        KeptNeighbours kept;
+        if (r.first <= r.last) {
+            // Whole vectors from a multiple of the lane count stay inside the padded rows.
+            const int begin = r.first - r.first % lanes;
+            const std::uint16_t* row = t.pairs.distance[i];
+            const auto first = hn::Set(d, r.first);
+            const auto last = hn::Set(d, r.last);
+            const auto self = hn::Set(d, i);
+            const auto xi = hn::Set(d, t.minutiae[i].x);
+            const auto yi = hn::Set(d, t.minutiae[i].y);
+            for (int j0 = begin; j0 <= r.last; j0 += lanes) {
+                const auto j = hn::Iota(d, j0);
+                const auto distance = hn::PromoteTo(d, hn::LoadU(d16, row + j0));
+                const auto dx = hn::Abs(hn::Sub(hn::Load(d, xs + j0), xi));
+                const auto dy = hn::Abs(hn::Sub(hn::Load(d, ys + j0), yi));
+                auto ok = hn::And(hn::Not(hn::Lt(j, first)), hn::Not(hn::Gt(j, last)));
+                ok = hn::AndNot(hn::Eq(j, self), ok);
+                ok = hn::AndNot(hn::Gt(distance, farthest), ok);
+                ok = hn::AndNot(hn::Or(hn::Gt(dx, window_x), hn::Gt(dy, window_y)), ok);
+                const auto key = hn::Or(hn::ShiftLeft<kKeyIndexBits>(distance), j);
+                hn::Store(hn::IfThenElse(ok, key, no_key), d, keys + j0);
+            }
+            for (; kept.held < kNeighbourSlots; ++kept.held) {
+                auto smallest = no_key;
+                for (int j0 = begin; j0 <= r.last; j0 += lanes) {
+                    smallest = hn::Min(smallest, hn::Load(d, keys + j0));
+                }
+                const std::int32_t k = hn::GetLane(hn::MinOfLanes(d, smallest));
+                if (k == kNoKey) break;
+                kept.key_of[kept.held] = static_cast<std::uint32_t>(k);
+                keys[k & ((1 << kKeyIndexBits) - 1)] = kNoKey;
+            }
+        }
+        kept.write_slots(t, i);
+    }
+}
+
+const char* TargetName() { return hwy::TargetName(HWY_TARGET); }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace match
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace match {
+
+HWY_EXPORT(BuildPairGeometry);
+HWY_EXPORT(BuildNeighbourSlots);
+HWY_EXPORT(TargetName);
+
+void build_pair_geometry(const MatcherTables& tables, DecodedTemplate& t) {
+    HWY_DYNAMIC_DISPATCH(BuildPairGeometry)(tables, t);
+}
+
+void build_neighbour_slots(DecodedTemplate& t) { HWY_DYNAMIC_DISPATCH(BuildNeighbourSlots)(t); }
+
+const char* vector_target_name() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }
+
+}  // namespace match
+#endif  // HWY_ONCE

@@ -65,6 +65,18 @@ struct DecodedMinutia {
     std::int32_t direction;  // 0..127
 };
 
+// Every ordered pair (p, q) of one template's minutiae: the vector from q to p seen from p,
+// polar(x_p - x_q, y_p - y_q, direction of p). The stages ask for these again and again (every
+// candidate pair asks for its partners' vectors), so they are looked up once per template.
+// Rows are padded to whole vectors of up to sixteen 32-bit lanes (the widest x86 vectors), so
+// that the vector code that fills and scans them never needs a partial store or load.
+inline constexpr int kPairLanes = 16;
+inline constexpr int kPairStride = (kMaxMinutiae + kPairLanes - 1) / kPairLanes * kPairLanes;
+struct PairGeometry {
+    std::uint8_t relative_angle[kMaxMinutiae][kPairStride];
+    std::uint16_t distance[kMaxMinutiae][kPairStride];  // the scaled lookup's, up to 7 x 211
+};
+
 struct DecodedTemplate {
     int count;
     int centre_x;
@@ -75,6 +87,12 @@ struct DecodedTemplate {
     XIndex x_index;
     // Minutiae in descending x (ties allowed): a run of indexes then holds an x window.
     bool descending;
+    PairGeometry pairs;  // for p, q below count
+
+    // polar(x_p - x_q, y_p - y_q, direction of p).
+    Polar polar_between(int p, int q) const {
+        return {pairs.relative_angle[p][q], pairs.distance[p][q]};
+    }
 };
 
 // Reads the header and the entries of a standard record (at most 400 bytes are read); 0 on
@@ -84,7 +102,17 @@ std::int32_t decode_template(const std::uint8_t* record, DecodedTemplate& t);
 // Builds t.x_index (and t.descending) from the minutiae and the centre x.
 void build_x_index(DecodedTemplate& t);
 
-// Fills the eight nearest-neighbour slots of every minutia (needs the x-index).
-void build_neighbour_slots(const MatcherTables& tables, DecodedTemplate& t);
+// Fills t.pairs for every ordered pair of minutiae, with the best vector instructions of the
+// processor; build_pair_geometry_plain is the plain loop that gives the same bytes.
+void build_pair_geometry(const MatcherTables& tables, DecodedTemplate& t);
+void build_pair_geometry_plain(const MatcherTables& tables, DecodedTemplate& t);
+
+// Fills the eight nearest-neighbour slots of every minutia (needs the x-index and the pair
+// geometry); the same two ways.
+void build_neighbour_slots(DecodedTemplate& t);
+void build_neighbour_slots_plain(DecodedTemplate& t);
+
+// The instruction set that the vector code runs with on this processor ("AVX2", "EMU128", ...).
+const char* vector_target_name();
 
 }  // namespace match

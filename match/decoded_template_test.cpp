@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -256,6 +257,39 @@ TEST(NeighbourSlots, BoundedSearchEqualsThePlainRule) {
                 }
             }
         }
+    }
+}
+
+// The pair geometry holds polar() of every ordered pair, and the vector forms of the pair
+// geometry and of the slots give the plain loops' bytes, on whichever instruction set runs.
+TEST(PairGeometry, VectorFormsGiveThePlainBytesAndPolar) {
+    std::mt19937 rng(23);
+    const MatcherTables& tables = matcher_tables();
+    for (int trial = 0; trial < 60; ++trial) {
+        const int count = 8 + trial % 85;
+        const int spread = trial % 3 == 0 ? 511 : (trial % 3 == 1 ? 230 : 40);
+        std::uniform_int_distribution<int> coord(-spread, spread);
+        std::vector<Point> pts;
+        for (int k = 0; k < count; ++k)
+            pts.push_back({coord(rng), coord(rng), static_cast<int>(rng() % 128)});
+        if (trial % 4 != 0)
+            std::stable_sort(pts.begin(), pts.end(), [](const Point& a, const Point& b) { return a.x > b.x; });
+        auto vector_form = decoded(pts, trial % 5 == 0 ? 512 : 300);
+        auto plain = std::make_unique<DecodedTemplate>(*vector_form);
+        build_pair_geometry_plain(tables, *plain);
+        build_neighbour_slots_plain(*plain);
+        for (int p = 0; p < count; ++p) {
+            for (int q = 0; q < count; ++q) {
+                const DecodedMinutia& mp = vector_form->minutiae[p];
+                const DecodedMinutia& mq = vector_form->minutiae[q];
+                const Polar want = polar(tables, mp.x - mq.x, mp.y - mq.y, mp.direction);
+                ASSERT_EQ(vector_form->pairs.relative_angle[p][q], want.relative_angle) << trial << ": " << p << ", " << q;
+                ASSERT_EQ(vector_form->pairs.distance[p][q], want.distance) << trial << ": " << p << ", " << q;
+                ASSERT_EQ(plain->pairs.relative_angle[p][q], want.relative_angle) << trial << ": " << p << ", " << q;
+                ASSERT_EQ(plain->pairs.distance[p][q], want.distance) << trial << ": " << p << ", " << q;
+            }
+        }
+        ASSERT_EQ(std::memcmp(vector_form->slots, plain->slots, sizeof plain->slots), 0) << trial;
     }
 }
 

@@ -4,16 +4,15 @@
 #include <cstdint>
 
 #include "match/candidate_list.h"
-#include "match/candidate_pairs.h"
 #include "match/decoded_template.h"
+#include "match/prepared_template.h"
 
 namespace match {
 
-// Everything one comparison works on, of fixed size.
+// Everything one comparison of two records works on, of fixed size.
 struct MatchWork {
-    DecodedTemplate a;
-    DecodedTemplate b;
-    SlotIndex b_slots;
+    PreparedTemplate a;
+    PreparedTemplate b;
     CandidateList lists[kMaxMinutiae];
     std::int32_t received_score[kMaxMinutiae];
     std::int32_t received_count[kMaxMinutiae];

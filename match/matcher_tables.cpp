@@ -28,6 +28,11 @@ void build_matcher_tables(MatcherTables& t) {
         t.distance_weight[d] = kDistanceWeightTop - d / kDistanceWeightStep;
     }
     for (int s = 0; s < kSlotWindowEntries; ++s) t.slot_window[s] = kSlotWindow[s];
+    for (int i = 0; i < kTableSide; ++i) {
+        for (int j = 0; j < kTableSide; ++j) {
+            t.angle_distance[i * kTableSide + j] = t.angle[i][j] | t.distance[i][j] << 8;
+        }
+    }
 }
 
 bool angle_diagonal_ok(const MatcherTables& t) {

@@ -38,6 +38,8 @@ struct MatcherTables {
     std::int32_t angle_weight[kAngleWeightEntries];
     std::int32_t distance_weight[kDistanceWeightEntries];
     std::int32_t slot_window[kSlotWindowEntries];
+    // angle[i][j] + 256 x distance[i][j] at i x 150 + j, as 32-bit entries for vector gathers.
+    std::int32_t angle_distance[kTableSide * kTableSide];
 };
 
 // Fills every table from its rule.

@@ -106,26 +106,6 @@ NearestPaired nearest_paired_neighbours(const MatcherTables& tables, const Decod
     });
 }
 
-NeighbourGeometry neighbour_geometry(const MatcherTables& tables, const DecodedTemplate& a,
-                                     const DecodedTemplate& b, int m, int j, int n, int l) {
-    const DecodedMinutia& am = a.minutiae[m];
-    const DecodedMinutia& an = a.minutiae[n];
-    const DecodedMinutia& bj = b.minutiae[j];
-    const DecodedMinutia& bl = b.minutiae[l];
-    NeighbourGeometry g;
-    g.orientation_diff =
-        std::abs(wrap(wrap(am.direction - an.direction) - wrap(bj.direction - bl.direction)));
-    const Polar pa = polar(tables, am.x - an.x, am.y - an.y, am.direction);
-    const Polar pb = polar(tables, bj.x - bl.x, bj.y - bl.y, bj.direction);
-    g.a_angle = pa.relative_angle;
-    g.a_distance = pa.distance;
-    g.b_angle = pb.relative_angle;
-    g.b_distance = pb.distance;
-    g.direction_diff = std::abs(wrap(pa.relative_angle - pb.relative_angle));
-    g.distance_diff = std::abs(pa.distance - pb.distance);
-    return g;
-}
-
 int verified_pair_quality(int s) {
     return static_cast<int>(s * kQualityScale * kQualityShare + 0.5);
 }
@@ -182,7 +162,7 @@ void verify_neighbourhoods(const MatcherTables& tables, const DecodedTemplate& a
         for (int h = 0; h < near.count; ++h) {
             const int n = near.index[h];
             const NeighbourGeometry g =
-                neighbour_geometry(tables, a, b, i, j, n, lists[n].best().partner);
+                neighbour_geometry(a, b, i, j, n, lists[n].best().partner);
             if (g.orientation_diff >= kVerifyOrientation) continue;
             if (g.distance_diff > std::min(tolerance(tables, g.a_distance + kVerifyDistanceReach),
                                            kVerifyDistanceCap)) {
@@ -234,18 +214,14 @@ void remove_conflicting_pairs(const MatcherTables& tables, const DecodedTemplate
             if (adx >= kNeighbourhoodRadius || ady >= kNeighbourhoodRadius) continue;
             const int d0 = tables.distance[adx][ady];
             const int tau = d0 < 21 ? 11 : (d0 < 31 ? 10 : 9);
-            const NeighbourGeometry g = neighbour_geometry(tables, a, b, i, j, k, l);
+            const NeighbourGeometry g = neighbour_geometry(a, b, i, j, k, l);
             bool conflict;
             if (g.orientation_diff >= kConflictOrientation) {
                 conflict = true;
             } else if (g.direction_diff > tau) {
                 // Seen from k's side the directions may still agree; distance is not tested here.
-                const DecodedMinutia& ak = a.minutiae[k];
-                const DecodedMinutia& ai = a.minutiae[i];
-                const DecodedMinutia& bl = b.minutiae[l];
-                const DecodedMinutia& bj = b.minutiae[j];
-                const int ra = polar(tables, ak.x - ai.x, ak.y - ai.y, ak.direction).relative_angle;
-                const int rb = polar(tables, bl.x - bj.x, bl.y - bj.y, bl.direction).relative_angle;
+                const int ra = a.polar_between(k, i).relative_angle;
+                const int rb = b.polar_between(l, j).relative_angle;
                 conflict = std::abs(wrap(ra - rb)) > tau;
             } else {
                 const int reach = std::max(g.a_distance, g.b_distance) + kConflictDistanceReach;
@@ -271,7 +247,7 @@ int score_proposed_pair(const MatcherTables& tables, const DecodedTemplate& a,
     for (int h = 0; h < near.count; ++h) {
         const int m = near.index[h];
         const NeighbourGeometry g =
-            neighbour_geometry(tables, a, b, k, l, m, lists[m].best().partner);
+            neighbour_geometry(a, b, k, l, m, lists[m].best().partner);
         const int d = std::min(g.a_distance, kScoringDistanceCap);
         const int dd = std::abs(d - g.b_distance);
         const bool fails = g.orientation_diff > kScoringOrientation ||

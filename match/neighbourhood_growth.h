@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "match/candidate_list.h"
 #include "match/decoded_template.h"
@@ -50,8 +51,27 @@ struct NeighbourGeometry {
     }
 };
 
-NeighbourGeometry neighbour_geometry(const MatcherTables& tables, const DecodedTemplate& a,
-                                     const DecodedTemplate& b, int m, int j, int n, int l);
+// Inline: every pair verification, conflict test and growth step asks for it.
+inline NeighbourGeometry neighbour_geometry(const DecodedTemplate& a, const DecodedTemplate& b, int m,
+                                     int j, int n, int l) {
+    const DecodedMinutia& am = a.minutiae[m];
+    const DecodedMinutia& an = a.minutiae[n];
+    const DecodedMinutia& bj = b.minutiae[j];
+    const DecodedMinutia& bl = b.minutiae[l];
+    NeighbourGeometry g;
+    g.orientation_diff =
+        std::abs(wrap(wrap(am.direction - an.direction) - wrap(bj.direction - bl.direction)));
+    const Polar pa = a.polar_between(m, n);
+    const Polar pb = b.polar_between(j, l);
+    g.a_angle = pa.relative_angle;
+    g.a_distance = pa.distance;
+    g.b_angle = pb.relative_angle;
+    g.b_distance = pb.distance;
+    g.direction_diff = std::abs(wrap(pa.relative_angle - pb.relative_angle));
+    g.distance_diff = std::abs(pa.distance - pb.distance);
+    return g;
+}
+
 
 // Quality of a verified pair with neighbourhood score s: s x 3.33 x 0.25 + 0.5 in double
 // precision, truncated.

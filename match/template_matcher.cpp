@@ -13,7 +13,7 @@
 #include "match/match_work.h"
 #include "match/matcher_tables.h"
 #include "match/neighbourhood_growth.h"
-#include "template/finger_template.h"
+#include "match/prepared_template.h"
 
 namespace match {
 
@@ -32,10 +32,39 @@ MatchWork& thread_work() {
     return work;
 }
 
-// The x-index (4 KB) and the fields after it are written in full by build_x_index before they
-// are read, so only the part before it is cleared.
-void clear_for_decoding(DecodedTemplate& t) {
-    std::memset(&t, 0xFF, offsetof(DecodedTemplate, x_index));
+// The stages, in their order, on two working forms whose codes are 0.
+std::int32_t run_stages(const DecodedTemplate& a, const PreparedTemplate& pb, MatchWork& w,
+                        std::int32_t* score, std::int32_t* paired_count, PairList* pairs) {
+    const MatcherTables& tables = matcher_tables();
+    const DecodedTemplate& b = pb.decoded;
+    CandidateList* lists = w.lists;
+    std::memset(lists, 0, sizeof(CandidateList) * static_cast<std::size_t>(a.count));
+    find_candidate_pairs(tables, a, b, pb.slot_index, lists);
+
+    const Anchor anchor = vote_anchor_support(tables, a, b, lists);
+    if (!anchor.found) return kMatchNoMatch;
+    exchange_scores(lists, a.count);
+    filter_by_anchor(tables, a, b, lists, anchor);
+    sort_and_cut(lists, a.count);
+    make_partners_exclusive(lists, a.count);
+
+    keep_best(lists, a.count);
+    verify_neighbourhoods(tables, a, b, lists, w.received_score, w.received_count);
+    exchange_scores(lists, a.count);
+    remove_conflicting_pairs(tables, a, b, lists);
+    grow_pairs(tables, a, b, lists);
+    remove_conflicting_pairs(tables, a, b, lists);
+
+    make_pairing_exclusive(lists, a.count);
+    const int paired = keep_graph_supported(a, lists);
+    if (paired < kMinFinalPairs) return kMatchNoMatch;
+
+    const std::int32_t final_score =
+        score_from_quality(paired, a.count, quality_sum(lists, a.count));
+    if (score) *score = final_score;
+    if (paired_count) *paired_count = paired;
+    if (pairs) write_pair_list(a, b, lists, *pairs);
+    return kMatchOk;
 }
 
 }  // namespace
@@ -59,48 +88,36 @@ std::int32_t TemplateMatcher::Compare(const std::uint8_t* a, const std::uint8_t*
     if (const std::int32_t rc = Init(); rc != kMatchOk) return rc;
     const MatcherTables& tables = matcher_tables();
     MatchWork& w = thread_work();
+    // A is looked at before B, and A's slot index is never read.
+    prepare_template(tables, a, w.a, PreparedRoles::AOnly);
+    if (w.a.code_as_a != kMatchOk) return w.a.code_as_a;
+    prepare_template(tables, b, w.b, PreparedRoles::Both);
+    if (w.b.code_as_b != kMatchOk) return w.b.code_as_b;
+    return run_stages(w.a.decoded, w.b, w, score, paired_count, pairs);
+}
 
-    if (tmpl::minutiae_count(a) < kMinMinutiae) return kMatchBadA;
-    clear_for_decoding(w.a);
-    if (decode_template(a, w.a) != kMatchOk || w.a.count < kMinDecodedMinutiae) return kMatchBadA;
-    build_x_index(w.a);
-    build_neighbour_slots(tables, w.a);
+const char* TemplateMatcher::VectorTarget() { return vector_target_name(); }
 
-    if (tmpl::minutiae_count(b) < kMinMinutiae) return kMatchFewB;
-    clear_for_decoding(w.b);
-    if (const std::int32_t rc = decode_template(b, w.b); rc != kMatchOk) return rc;
-    build_x_index(w.b);
-    build_neighbour_slots(tables, w.b);
-
-    CandidateList* lists = w.lists;
-    std::memset(lists, 0, sizeof(CandidateList) * static_cast<std::size_t>(w.a.count));
-    build_slot_index(w.b, w.b_slots);
-    find_candidate_pairs(tables, w.a, w.b, w.b_slots, lists);
-
-    const Anchor anchor = vote_anchor_support(tables, w.a, w.b, lists);
-    if (!anchor.found) return kMatchNoMatch;
-    exchange_scores(lists, w.a.count);
-    filter_by_anchor(tables, w.a, w.b, lists, anchor);
-    sort_and_cut(lists, w.a.count);
-    make_partners_exclusive(lists, w.a.count);
-
-    keep_best(lists, w.a.count);
-    verify_neighbourhoods(tables, w.a, w.b, lists, w.received_score, w.received_count);
-    exchange_scores(lists, w.a.count);
-    remove_conflicting_pairs(tables, w.a, w.b, lists);
-    grow_pairs(tables, w.a, w.b, lists);
-    remove_conflicting_pairs(tables, w.a, w.b, lists);
-
-    make_pairing_exclusive(lists, w.a.count);
-    const int paired = keep_graph_supported(w.a, lists);
-    if (paired < kMinFinalPairs) return kMatchNoMatch;
-
-    const std::int32_t final_score =
-        score_from_quality(paired, w.a.count, quality_sum(lists, w.a.count));
-    if (score) *score = final_score;
-    if (paired_count) *paired_count = paired;
-    if (pairs) write_pair_list(w.a, w.b, lists, *pairs);
+std::int32_t TemplateMatcher::Prepare(const std::uint8_t* record, PreparedTemplate& out) {
+    if (const std::int32_t rc = Init(); rc != kMatchOk) {
+        out.code_as_a = rc;
+        out.code_as_b = rc;
+        out.slot_index_built = false;
+        return rc;
+    }
+    prepare_template(matcher_tables(), record, out, PreparedRoles::Both);
     return kMatchOk;
+}
+
+std::int32_t TemplateMatcher::Compare(const PreparedTemplate& a, const PreparedTemplate& b,
+                                      std::int32_t* score, std::int32_t* paired_count,
+                                      PairList* pairs) {
+    if (score) *score = 0;
+    if (paired_count) *paired_count = 0;
+    if (const std::int32_t rc = Init(); rc != kMatchOk) return rc;
+    if (a.code_as_a != kMatchOk) return a.code_as_a;
+    if (b.code_as_b != kMatchOk) return b.code_as_b;
+    return run_stages(a.decoded, b, thread_work(), score, paired_count, pairs);
 }
 
 }  // namespace match

@@ -29,6 +29,9 @@ struct PairList {
     std::int32_t yb[kMaxMinutiae];
 };
 
+// A record's working form, made once and compared as often as needed (prepared_template.h).
+struct PreparedTemplate;
+
 class TemplateMatcher {
 public:
     // Builds the tables once per process (thread-safe); 0 on success, 1 when the angle table
@@ -40,6 +43,17 @@ public:
     // pairs (may be null) is written only with result 0.
     static std::int32_t Compare(const std::uint8_t* a, const std::uint8_t* b, std::int32_t* score,
                                 std::int32_t* paired_count, PairList* pairs);
+
+    // Decodes a complete standard record once, for comparisons in either role; 0, or Init's
+    // failure code (then every comparison of it answers that code).
+    static std::int32_t Prepare(const std::uint8_t* record, PreparedTemplate& out);
+
+    // The same comparison as above on prepared records, with the same results and codes.
+    static std::int32_t Compare(const PreparedTemplate& a, const PreparedTemplate& b,
+                                std::int32_t* score, std::int32_t* paired_count, PairList* pairs);
+
+    // The instruction set that the vector code chose on this processor, e.g. "AVX2".
+    static const char* VectorTarget();
 };
 
 }  // namespace match

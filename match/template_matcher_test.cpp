@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "match/prepared_template.h"
 #include "match/testing/synthetic_templates.h"
 #include "template/finger_template.h"
 
@@ -85,6 +86,70 @@ TEST(TemplateMatcher, UnusableTemplatesGiveTheirSideCode) {
         EXPECT_EQ(o.score, 0) << c.what;
         EXPECT_EQ(o.paired, 0) << c.what;
         EXPECT_TRUE(o.pairs_untouched) << c.what;
+    }
+}
+
+// Everything a comparison gives: code, score, paired count and the pair list's bytes.
+struct FullOutcome {
+    std::int32_t rc, score, paired;
+    PairList pairs;
+    bool operator==(const FullOutcome& o) const {
+        return rc == o.rc && score == o.score && paired == o.paired &&
+               std::memcmp(&pairs, &o.pairs, sizeof pairs) == 0;
+    }
+};
+
+FullOutcome full_compare(const std::uint8_t* a, const std::uint8_t* b) {
+    FullOutcome o;
+    std::memset(&o.pairs, 0x5A, sizeof o.pairs);
+    o.score = o.paired = -7;
+    o.rc = TemplateMatcher::Compare(a, b, &o.score, &o.paired, &o.pairs);
+    return o;
+}
+
+FullOutcome full_compare(const PreparedTemplate& a, const PreparedTemplate& b) {
+    FullOutcome o;
+    std::memset(&o.pairs, 0x5A, sizeof o.pairs);
+    o.score = o.paired = -7;
+    o.rc = TemplateMatcher::Compare(a, b, &o.score, &o.paired, &o.pairs);
+    return o;
+}
+
+// A record prepared once answers every comparison, in either role and as often as it is
+// compared, exactly as the record itself does: codes of unusable records included.
+TEST(TemplateMatcher, PreparedRecordsCompareAsTheRecordsDo) {
+    std::vector<std::vector<std::uint8_t>> records;
+    auto add = [&](const FingerTemplate& t) { records.emplace_back(t.begin(), t.end()); };
+    std::mt19937 rng(41);
+    for (int k = 0; k < 6; ++k) {
+        const auto base = testing::random_minutiae(rng, 30 + 10 * k);
+        add(testing::make_record(base));
+        add(testing::make_record(testing::distort(rng, base, testing::random_distortion(rng))));
+    }
+    add(with_count(7, 1));
+    add(with_count(93, 6));
+    FingerTemplate compact = with_count(40, 5);
+    compact[tmpl::kOffsetCapacity] = tmpl::kCompactCapacity;
+    add(compact);
+    std::vector<std::uint8_t> bytes(tmpl::kStandardSize);
+    for (int k = 0; k < 4; ++k) {
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+        bytes[tmpl::kOffsetCount] = static_cast<std::uint8_t>(8 + rng() % 85);
+        bytes[tmpl::kOffsetCapacity] = 80;
+        records.push_back(bytes);
+    }
+    std::vector<PreparedTemplate> prepared(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        ASSERT_EQ(TemplateMatcher::Prepare(records[k].data(), prepared[k]), kMatchOk);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t p = 0; p < records.size(); ++p) {
+            for (std::size_t q = 0; q < records.size(); ++q) {
+                const FullOutcome want = full_compare(records[p].data(), records[q].data());
+                EXPECT_TRUE(full_compare(prepared[p], prepared[q]) == want)
+                    << p << " with " << q << " (round " << round << "): code " << want.rc;
+            }
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "interchange/an2k_reader.h"
 #include "interchange/finger_codes.h"
 #include "review/session_export.h"
+#include "verify/kept_templates.h"
 #include "wsq/wsq.h"
 
 namespace review {
@@ -37,7 +38,9 @@ double psnr_db(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
 TEST(SessionExportVirtual, TenFlatsExportedReadBackAndDecoded) {
     images::FingerImageStore store;
     capture::testing::RecordingView view;
+    verify::KeptTemplates kept(store, verify::station_search_tools().extract);
     capture::testing::RecordingLinks links;
+    links.templates = [&kept] { return verify::session_templates(kept); };
     capture::CaptureGuard guard;
     capture::testing::UiQueue ui;
     capture::ScanPageLogic page(store, view, links, guard, ui.poster());
@@ -52,7 +55,7 @@ TEST(SessionExportVirtual, TenFlatsExportedReadBackAndDecoded) {
         page.waitForWorker();
         ASSERT_EQ(view.logLines().back(), "Success") << slot;
     }
-    EXPECT_EQ(session_findings(page.sessionTemplates()).size(), 10u)
+    EXPECT_EQ(session_findings(links.storedTemplates()).size(), 10u)
         << "ten flats without rolls: ten missing rolls";
 
     const fs::path path = fs::temp_directory_path() /

@@ -10,7 +10,8 @@ namespace {
 void finish(DecodedTemplate& t) {
     TemplateMatcher::Init();
     build_x_index(t);
-    build_neighbour_slots(matcher_tables(), t);
+    build_pair_geometry(matcher_tables(), t);
+    build_neighbour_slots(t);
 }
 }  // namespace
 

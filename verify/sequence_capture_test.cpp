@@ -1,6 +1,6 @@
 // Sessions captured on the built-in virtual scanner through the scan page's logic, with the
 // operator's usual errors: the page's note after a capture of the wrong finger, and the whole
-// sequence check over the templates the page kept. Only the behaviour of the fingers is relied
+// sequence check over the templates the station keeps of the stored images. Only the behaviour of the fingers is relied
 // on (a finger's impressions match each other, different fingers do not), never their minutiae.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "capture/scan_page_logic.h"
 #include "capture/testing_fakes.h"
 #include "sequence/sequence_check.h"
+#include "verify/kept_templates.h"
 
 namespace capture {
 namespace {
@@ -63,6 +64,7 @@ bool is_resemblance_note(const std::string& line) {
 class SequenceCapture : public ::testing::Test {
   protected:
     void SetUp() override {
+        links.templates = [this] { return verify::session_templates(kept); };
         auto provider = std::make_unique<OperatorsHand>();
         hand = provider.get();
         page = std::make_unique<ScanPageLogic>(store, view, links, guard, ui.poster(),
@@ -109,7 +111,7 @@ class SequenceCapture : public ::testing::Test {
         }
     }
     std::vector<std::string> findings() {
-        return sequence::finding_texts(sequence::check_session(page->sessionTemplates()));
+        return sequence::finding_texts(sequence::check_session(links.storedTemplates()));
     }
     std::vector<std::string> notes() {
         std::vector<std::string> found;
@@ -126,6 +128,7 @@ class SequenceCapture : public ::testing::Test {
     static constexpr std::array<int, images::kFingerCount> kOwn = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
     images::FingerImageStore store;
+    verify::KeptTemplates kept{store, verify::station_search_tools().extract};
     RecordingView view;
     RecordingLinks links;
     CaptureGuard guard;
@@ -136,7 +139,7 @@ class SequenceCapture : public ::testing::Test {
 
 TEST_F(SequenceCapture, CleanSessionReportsNothingAndNotesNothing) {
     captureSession(kOwn, kOwn);
-    const sequence::SequenceReport report = sequence::check_session(page->sessionTemplates());
+    const sequence::SequenceReport report = sequence::check_session(links.storedTemplates());
     EXPECT_FALSE(report.has_problem());
     for (int slot = 0; slot < images::kFingerCount; ++slot)
         EXPECT_EQ(report.fingers[static_cast<std::size_t>(slot)], sequence::FingerAgreement::Agree)
@@ -146,9 +149,10 @@ TEST_F(SequenceCapture, CleanSessionReportsNothingAndNotesNothing) {
 
     // All Clear drops the kept templates with the images.
     page->allClear();
+    const sequence::SessionTemplates cleared = links.storedTemplates();
     for (int slot = 0; slot < images::kFingerCount; ++slot) {
-        EXPECT_FALSE(page->sessionTemplates().flat[static_cast<std::size_t>(slot)].present);
-        EXPECT_FALSE(page->sessionTemplates().roll[static_cast<std::size_t>(slot)].present);
+        EXPECT_FALSE(cleared.flat[static_cast<std::size_t>(slot)].present);
+        EXPECT_FALSE(cleared.roll[static_cast<std::size_t>(slot)].present);
     }
 }
 
@@ -193,7 +197,7 @@ TEST_F(SequenceCapture, CaptureOfTheWrongFingerAddsOneNoteAndKeepsThePrint) {
               (std::vector<std::string>{"Preview capturing...", "Success",
                                         "Looks like Left Index (flat)"}));
     EXPECT_EQ(page->selection().flatCaptured()[images::LeftMiddle], 1);
-    EXPECT_TRUE(page->sessionTemplates().flat[images::LeftMiddle].present);
+    EXPECT_TRUE(links.storedTemplates().flat[images::LeftMiddle].present);
 
     // A roll of the thumb in its own slot resembles only its own flat, which is not noted.
     EXPECT_EQ(capture(Roll, images::LeftThumb, images::LeftThumb).back(), "Success");
