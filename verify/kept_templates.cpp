@@ -36,6 +36,12 @@ const KeptTemplate& KeptTemplates::of(images::ImageKind kind, int slot) {
     return *white_;
 }
 
+const KeptTemplate* KeptTemplates::stored(images::ImageKind kind, int slot) const {
+    const Slots& slots = kind == images::ImageKind::Flat ? flat_ : roll_;
+    const std::optional<KeptTemplate>& kept = slots.at(static_cast<std::size_t>(slot));
+    return kept ? &*kept : nullptr;
+}
+
 void KeptTemplates::imageStored(images::ImageKind kind, int slot) {
     ofKind(kind)[static_cast<std::size_t>(slot)] = make_kept_template(extract_, store_.image(kind, slot));
 }

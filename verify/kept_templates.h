@@ -27,10 +27,7 @@ public:
     // The template of the image now in that slot.
     const KeptTemplate& of(images::ImageKind kind, int slot);
     // The slot's template when the slot holds a capture; null when it is white.
-    const KeptTemplate* stored(images::ImageKind kind, int slot) const {
-        const auto& kept = (kind == images::ImageKind::Flat ? flat_ : roll_)[static_cast<std::size_t>(slot)];
-        return kept ? &*kept : nullptr;
-    }
+    const KeptTemplate* stored(images::ImageKind kind, int slot) const;
 
     // StoreObserver.
     void imageStored(images::ImageKind kind, int slot) override;
