@@ -6,6 +6,8 @@
 #include <string>
 
 #include "command_line.h"
+#include "output_file.h"
+#include "wsq/wsq.h"
 
 namespace tavolaf {
 
@@ -37,15 +39,67 @@ bool is_raw_image(const std::filesystem::path& path) {
     return ext == ".raw";
 }
 
+bool looks_like_wsq(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xA0;
+}
+
+namespace {
+
+images::GreyImage failed(std::string message) {
+    images::GreyImage image;
+    image.error = std::move(message);
+    return image;
+}
+
+InputImage decode_wsq_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    InputImage result;
+    wsq::DecodedImage decoded;
+    std::string error;
+    const int rc = wsq::decode(bytes.data(), bytes.size(), decoded, &error,
+                               static_cast<std::size_t>(images::kMaxImagePixels));
+    if (rc != wsq::kOk) {
+        result.grey = failed("'" + path.string() + "': WSQ: " +
+                             (error.empty() ? std::string(wsq::result_name(rc)) : error));
+        return result;
+    }
+    result.grey.width = decoded.width;
+    result.grey.height = decoded.height;
+    result.grey.bytes = std::move(decoded.pixels);
+    result.ppi = decoded.ppi > 0 ? decoded.ppi : 0;
+    return result;
+}
+
+}  // namespace
+
+InputImage read_input_image(const std::filesystem::path& path,
+                            const std::optional<std::pair<int, int>>& raw_size) {
+    InputImage result;
+    if (is_raw_image(path)) {
+        if (!raw_size) {
+            result.grey = failed(path.string() + ": a RAW image needs --size WxH");
+            return result;
+        }
+        result.grey = images::read_raw_grey_image(path, raw_size->first, raw_size->second);
+        return result;
+    }
+    FileBytes file = read_whole_file(path);
+    if (!file.error.empty()) {
+        result.grey = failed(file.error);
+        return result;
+    }
+    if (looks_like_wsq(file.bytes)) return decode_wsq_file(path, file.bytes);
+    result.grey = images::decode_grey_image(file.bytes);
+    if (!result.grey.ok()) {
+        if (result.grey.error.starts_with("not a PNG"))
+            result.grey.error = "not a PNG, TIFF, BMP, PGM (P2/P5) or WSQ file";
+        result.grey.error = "'" + path.string() + "': " + result.grey.error;
+    }
+    return result;
+}
+
 images::GreyImage read_image_file(const std::filesystem::path& path,
                                   const std::optional<std::pair<int, int>>& raw_size) {
-    if (!is_raw_image(path)) return images::read_grey_image(path);
-    if (!raw_size) {
-        images::GreyImage failed;
-        failed.error = path.string() + ": a RAW image needs --size WxH";
-        return failed;
-    }
-    return images::read_raw_grey_image(path, raw_size->first, raw_size->second);
+    return read_input_image(path, raw_size).grey;
 }
 
 }  // namespace tavolaf
