@@ -17,6 +17,7 @@ struct Command {
     DefineCommand define;
 };
 
+CommandRun define_an2k(CLI::App& app);
 CommandRun define_convert(CLI::App& app);
 CommandRun define_eval(CLI::App& app);
 CommandRun define_extract(CLI::App& app);

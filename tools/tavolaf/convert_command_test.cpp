@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "images/grey_image_io.h"
+#include "interchange/finger_codes.h"
+#include "interchange/finger_image_record.h"
 #include "tools/tavolaf/testing/command_test.h"
 #include "wsq/wsq.h"
 
@@ -106,6 +108,51 @@ TEST_F(ConvertCommand, LosslessFormatsCarryThePixelsExactly) {
     EXPECT_EQ(bytes_of(dir_ / "d.raw"), image_.bytes);
 }
 
+TEST_F(ConvertCommand, FingerImageRecordsRoundTrip) {
+    // Uncompressed: the pixels come back exactly; with --rate the record holds the codec's WSQ.
+    const fs::path fir = dir_ / "print.fir", wsq_fir = dir_ / "print_wsq.fir";
+    ASSERT_EQ(run({png_.string(), fir.string(), "--ppi", "1000"}).exit_code, 0);
+    CommandRun r = run({png_.string(), wsq_fir.string(), "--rate", "0.75"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+
+    interchange::FingerImageRecord record;
+    ASSERT_TRUE(interchange::read_finger_image_record(bytes_of(fir), record).ok());
+    EXPECT_EQ(record.compression, interchange::kFirUncompressed);
+    EXPECT_EQ(record.image_x_resolution, 1000);
+    ASSERT_EQ(record.images.size(), 1u);
+    EXPECT_EQ(record.images[0].position, 0);
+    EXPECT_EQ(record.images[0].impression, interchange::kLiveScanPlain);
+    EXPECT_EQ(record.images[0].data, image_.bytes);
+
+    ASSERT_TRUE(interchange::read_finger_image_record(bytes_of(wsq_fir), record).ok());
+    EXPECT_EQ(record.compression, interchange::kFirWsq);
+    std::vector<std::uint8_t> expected;
+    ASSERT_EQ(wsq::encode(image_.bytes.data(), image_.width, image_.height, 500, 0.75, expected, nullptr), wsq::kOk);
+    EXPECT_EQ(record.images.at(0).data, expected);
+
+    // Back out: exact from the uncompressed record, the codec's pixels from the WSQ one, and the
+    // record's resolution carried into the WSQ comment.
+    ASSERT_EQ(run({fir.string(), (dir_ / "back.png").string()}).exit_code, 0);
+    EXPECT_EQ(images::read_grey_image(dir_ / "back.png").bytes, image_.bytes);
+    ASSERT_EQ(run({fir.string(), (dir_ / "back.wsq").string()}).exit_code, 0);
+    const std::vector<std::uint8_t> back_wsq = bytes_of(dir_ / "back.wsq");
+    wsq::DecodedImage decoded;
+    ASSERT_EQ(wsq::decode(back_wsq.data(), back_wsq.size(), decoded, nullptr), wsq::kOk);
+    EXPECT_EQ(decoded.ppi, 1000);
+    ASSERT_EQ(run({wsq_fir.string(), (dir_ / "back.raw").string()}).exit_code, 0);
+    ASSERT_EQ(wsq::decode(expected.data(), expected.size(), decoded, nullptr), wsq::kOk);
+    EXPECT_EQ(bytes_of(dir_ / "back.raw"), decoded.pixels);
+
+    // A damaged record is refused by name.
+    std::vector<std::uint8_t> cut = bytes_of(fir);
+    cut.resize(40);
+    std::ofstream(dir_ / "cut.fir", std::ios::binary).write(reinterpret_cast<const char*>(cut.data()), 40);
+    r = run({(dir_ / "cut.fir").string(), (dir_ / "never.png").string()});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("cut.fir': finger image record: "), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "never.png"));
+}
+
 TEST_F(ConvertCommand, FailuresLeaveTheEarlierOutputAlone) {
     std::ofstream(dir_ / "text.png") << "not an image";
     {
@@ -129,7 +176,7 @@ TEST_F(ConvertCommand, FailuresLeaveTheEarlierOutputAlone) {
     const std::string missing = (dir_ / "missing.png").string();
     const std::vector<Case> cases = {
         {{missing, out_png}, 1, "cannot open"},
-        {{(dir_ / "text.png").string(), out_png}, 1, "not a PNG, TIFF, BMP, PGM (P2/P5) or WSQ file"},
+        {{(dir_ / "text.png").string(), out_png}, 1, "not a PNG, TIFF, BMP, PGM (P2/P5), WSQ or finger image record file"},
         {{(dir_ / "cut.wsq").string(), out_png}, 1, "WSQ:"},
         {{(dir_ / "small.png").string(), out_wsq}, 1, "256"},
         {{(dir_ / "short.raw").string(), out_png, "--size", "301x277"}, 1, "RAW file holds 3 bytes"},

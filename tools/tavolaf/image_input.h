@@ -30,11 +30,12 @@ void add_image_size_option(CLI::App& app, std::optional<std::pair<int, int>>& ra
 bool is_raw_image(const std::filesystem::path& path);
 
 // A RAW file (by its extension) needs raw_size; its absence is the image's error. PNG, TIFF,
-// BMP, PGM and WSQ are recognised by their first bytes. Errors name the file.
+// BMP, PGM, WSQ and ISO/IEC 19794-4 finger image records (their first image) are recognised
+// by their first bytes. Errors name the file.
 images::GreyImage read_image_file(const std::filesystem::path& path,
                                   const std::optional<std::pair<int, int>>& raw_size);
 
-// The same with the resolution the file gives (WSQ's comment); ppi is 0 when it gives none.
+// The same with the resolution the file gives (WSQ's comment, the record's header); ppi is 0 when it gives none.
 struct InputImage {
     images::GreyImage grey;
     int ppi = 0;

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "images/image_files.h"
+#include "interchange/finger_codes.h"
+#include "interchange/finger_image_record.h"
 #include "output_file.h"
 #include "wsq/wsq.h"
 
@@ -101,10 +103,22 @@ std::string write_image(const std::filesystem::path& path, ImageFormat format,
         case ImageFormat::Tiff: bytes = encode_tiff_grey(image, output.ppi); break;
         case ImageFormat::Wsq:
             if (std::string e = encode_wsq(image, output.ppi, output.wsq_rate, bytes); !e.empty())
-                return "cannot write '" + path.string() + "': " + e;
+                return "cannot write " + quoted(path) + ": " + e;
             break;
-        case ImageFormat::Fir:
-            return "cannot write '" + path.string() + "': finger image records are not written yet";
+        case ImageFormat::Fir: {
+            // One finger of unknown position, plain impression, not graded.
+            std::vector<std::uint8_t> data = image.bytes;
+            if (output.fir_wsq) {
+                if (std::string e = encode_wsq(image, output.ppi, output.wsq_rate, data); !e.empty())
+                    return "cannot write " + quoted(path) + ": " + e;
+            }
+            const interchange::FingerImageRecord record = interchange::single_finger_image_record(
+                0, interchange::kLiveScanPlain, image.width, image.height, output.ppi,
+                output.fir_wsq ? interchange::kFirWsq : interchange::kFirUncompressed, std::move(data), 0);
+            const interchange::Result r = interchange::write_finger_image_record(record, bytes);
+            if (!r.ok()) return "cannot write " + quoted(path) + ": " + r.message;
+            break;
+        }
     }
     return write_file_atomically(path, bytes);
 }

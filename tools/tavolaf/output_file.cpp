@@ -12,16 +12,12 @@
 
 namespace tavolaf {
 
-namespace {
-
 std::string quoted(const std::filesystem::path& path) {
     std::string text = "'";
     text += path.string();
     text += '\'';
     return text;
 }
-
-}  // namespace
 
 std::string write_file_atomically(const std::filesystem::path& path,
                                   std::span<const std::uint8_t> bytes) {

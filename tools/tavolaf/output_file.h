@@ -11,6 +11,9 @@
 
 namespace tavolaf {
 
+// 'path', as messages name files.
+std::string quoted(const std::filesystem::path& path);
+
 // Returns an empty string, or the reason naming the file.
 std::string write_file_atomically(const std::filesystem::path& path,
                                   std::span<const std::uint8_t> bytes);

@@ -8,6 +8,9 @@
 #include "image_input.h"
 #include "image_output.h"
 #include "images/finger_position.h"
+#include "interchange/interchange.h"
+#include "output_file.h"
+#include "wsq/wsq.h"
 
 namespace tavolaf {
 
@@ -39,14 +42,6 @@ std::optional<images::ImageKind> kind_of_word(const std::string& word) {
     return std::nullopt;
 }
 
-// Until the interchange library lands here: its finger_codes mapping, standard position 1..10
-// to station slot.
-int station_slot(int position) {
-    if (position >= 1 && position <= 5) return 5 - position;
-    if (position >= 6 && position <= 10) return position - 1;
-    return -1;
-}
-
 const char* kind_text(images::ImageKind kind) { return kind == images::ImageKind::Flat ? "flat" : "roll"; }
 
 }  // namespace
@@ -65,7 +60,7 @@ std::optional<SlotName> slot_of_file_name(const fs::path& file) {
     if (!kind) return std::nullopt;
     const std::string slot_part = stem.substr(0, cut);
     if (slot_part.size() == 2 && all_digits(slot_part)) {
-        const int slot = station_slot(std::stoi(slot_part));
+        const int slot = interchange::station_slot(std::stoi(slot_part));
         if (slot < 0) return std::nullopt;
         return SlotName{*kind, slot};
     }
@@ -80,6 +75,58 @@ std::string position_file_stem(int position, bool rolled) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d_%s", position, rolled ? "rolled" : "plain");
     return text;
+}
+
+namespace {
+
+bool is_plain(int impression) { return impression == 0 || impression == 2; }   // live-scan, nonlive
+bool is_rolled(int impression) { return impression == 1 || impression == 3; }
+
+}  // namespace
+
+std::string record_file_stem(const interchange::An2kImageInfo& info) {
+    const int position = info.positions.empty() ? 0 : info.positions[0];
+    if (is_plain(info.impression) || is_rolled(info.impression))
+        return position_file_stem(position, is_rolled(info.impression));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d_imp%d", position, info.impression);
+    return text;
+}
+
+images::GreyImage decode_record_image(const interchange::An2kImageInfo& info) {
+    images::GreyImage image;
+    if (info.compression == "NONE") {
+        if (info.bits_per_pixel != 8) {
+            image.error = "uncompressed images of " + std::to_string(info.bits_per_pixel) +
+                          " bits per pixel are not read";
+            return image;
+        }
+        const std::size_t needed = static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height);
+        if (info.width <= 0 || info.height <= 0 || info.data.size() != needed) {
+            image.error = "image data unlike its size " + std::to_string(info.width) + " x " + std::to_string(info.height);
+            return image;
+        }
+        image.width = info.width;
+        image.height = info.height;
+        image.bytes.assign(info.data.begin(), info.data.end());
+        return image;
+    }
+    if (info.compression == "WSQ20") {
+        wsq::DecodedImage decoded;
+        std::string error;
+        const int rc = wsq::decode(info.data.data(), info.data.size(), decoded, &error,
+                                   static_cast<std::size_t>(images::kMaxImagePixels));
+        if (rc != wsq::kOk) {
+            image.error = "WSQ: " + (error.empty() ? std::string(wsq::result_name(rc)) : error);
+            return image;
+        }
+        image.width = decoded.width;
+        image.height = decoded.height;
+        image.bytes = std::move(decoded.pixels);
+        return image;
+    }
+    image.error = "images compressed as " + info.compression + " are not read";
+    return image;
 }
 
 namespace {
@@ -106,13 +153,40 @@ std::string read_folder(const fs::path& dir, const std::optional<std::pair<int, 
     for (const fs::path& file : files) {
         const std::optional<SlotName> name = slot_of_file_name(file);
         if (!name)
-            return "'" + file.string() +
-                   "' is not named by slot (like 02_plain.png or RightIndex_flat.png; see --help)";
+            return quoted(file) +
+                   " is not named by slot (like 02_plain.png or RightIndex_flat.png; see --help)";
         SessionPrint print{name->kind, name->slot, file.string(), read_image_file(file, raw_size)};
         if (!print.image.ok()) return print.image.error;
         if (std::string e = add_print(out, std::move(print)); !e.empty()) return e;
     }
-    if (out.prints.empty()) return "no images in '" + dir.string() + "'";
+    if (out.prints.empty()) return "no images in " + quoted(dir);
+    return {};
+}
+
+std::string read_transaction_file(const fs::path& path, SessionFiles& out) {
+    const FileBytes file = read_whole_file(path);
+    if (!file.error.empty()) return file.error;
+    static constexpr char kStart[] = "1.001:";
+    if (file.bytes.size() < 6 || !std::equal(kStart, kStart + 6, file.bytes.begin()))
+        return quoted(path) + " is not an ANSI/NIST-ITL transaction";
+    interchange::An2kTransaction t;
+    const interchange::An2kReadResult r = interchange::read_transaction(file.bytes, t);
+    if (!r.ok()) return quoted(path) + ": " + r.message;
+    for (const interchange::An2kImageInfo& info : interchange::image_records(t)) {
+        const std::string source = path.string() + " record " + std::to_string(info.record_index + 1);
+        const int slot = info.positions.empty() ? -1 : interchange::station_slot(info.positions[0]);
+        // Multi-finger and palm images, and unknown fingers, have no slot to be checked in.
+        if (slot < 0 || (!is_plain(info.impression) && !is_rolled(info.impression))) {
+            std::fprintf(stderr, "tavolaf seqcheck: %s: not a single finger's plain or rolled image, left out\n",
+                         source.c_str());
+            continue;
+        }
+        SessionPrint print{is_rolled(info.impression) ? images::ImageKind::Roll : images::ImageKind::Flat, slot,
+                           source, decode_record_image(info)};
+        if (!print.image.ok()) return source + ": " + print.image.error;
+        if (std::string e = add_print(out, std::move(print)); !e.empty()) return e;
+    }
+    if (out.prints.empty()) return "no finger images in " + quoted(path);
     return {};
 }
 
@@ -123,8 +197,8 @@ std::string read_session(const fs::path& path, const std::optional<std::pair<int
     out = {};
     std::error_code ec;
     if (fs::is_directory(path, ec)) return read_folder(path, raw_size, out);
-    if (!fs::exists(path, ec)) return "no such folder or file: '" + path.string() + "'";
-    return "'" + path.string() + "' is not an ANSI/NIST-ITL transaction";
+    if (!fs::exists(path, ec)) return "no such folder or file: " + quoted(path);
+    return read_transaction_file(path, out);
 }
 
 }  // namespace tavolaf

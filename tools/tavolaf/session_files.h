@@ -10,6 +10,7 @@
 
 #include "images/finger_image_store.h"
 #include "images/grey_image_io.h"
+#include "interchange/an2k_images.h"
 
 namespace tavolaf {
 
@@ -37,6 +38,13 @@ std::optional<SlotName> slot_of_file_name(const std::filesystem::path& file);
 
 // "02_plain", "07_rolled": the name of an image of a standard position 1..10 and impression.
 std::string position_file_stem(int position, bool rolled);
+
+// "02_plain", "07_rolled" for a transaction's image record (the first of its positions;
+// impressions other than plain and rolled as "imp<code>").
+std::string record_file_stem(const interchange::An2kImageInfo& info);
+
+// The record's image decoded: uncompressed 8-bit, or WSQ; anything else is an error.
+images::GreyImage decode_record_image(const interchange::An2kImageInfo& info);
 
 // Reads a folder or a transaction; an empty string, or why it cannot be read (bad input).
 std::string read_session(const std::filesystem::path& path,
