@@ -93,6 +93,55 @@ TEST_F(SeqcheckCommand, MissingRollAndStandardNames) {
     EXPECT_EQ(r.out, (dir / "06_plain.png").string() + "\t-\tLeft Thumb: roll missing\n");
 }
 
+// A transaction made by tavolaf an2k (WSQ at 0.75) is checked as its images are, and the
+// folder that tavolaf an2k images writes from it gives the same findings.
+TEST_F(SeqcheckCommand, TransactionsAndTheirImages) {
+    const int positions[] = {5, 4, 3, 2, 1, 6, 7, 8, 9, 10};  // by slot
+    auto make = [&](const fs::path& file, bool swap_index_rolls) {
+        std::vector<std::string> args = {"make", file.string(), "--wsq"};
+        for (int slot = 0; slot < images::kFingerCount; ++slot) {
+            int roll_of = slot;
+            if (swap_index_rolls && slot == images::RightIndex) roll_of = images::LeftIndex;
+            if (swap_index_rolls && slot == images::LeftIndex) roll_of = images::RightIndex;
+            const std::string pos = std::to_string(positions[slot]);
+            args.push_back(pos + ":plain:" + print_of(slot, images::ImageKind::Flat).string());
+            args.push_back(pos + ":rolled:" + print_of(roll_of, images::ImageKind::Roll).string());
+        }
+        const CommandRun r = run_tavolaf("an2k", args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+    };
+    const fs::path clean = dir_ / "clean.an2", swapped = dir_ / "swapped.an2";
+    make(clean, false);
+    make(swapped, true);
+    CommandRun r = run({clean.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    // Records 3.. are the images in argument order: slot s's flat is 3 + 2s, its roll 4 + 2s.
+    auto rec = [&](int n) { return swapped.string() + " record " + std::to_string(n); };
+    const std::string ri_flat = rec(3 + 2 * images::RightIndex), ri_roll = rec(4 + 2 * images::RightIndex);
+    const std::string li_flat = rec(3 + 2 * images::LeftIndex), li_roll = rec(4 + 2 * images::LeftIndex);
+    r = run({swapped.string()});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.out, ri_flat + "\t" + ri_roll + "\tRight Index: flat and roll do not agree\n" +
+                         li_flat + "\t" + li_roll + "\tLeft Index: flat and roll do not agree\n" +
+                         ri_flat + "\t" + li_roll +
+                         "\tRight Index flat matches Left Index roll: same finger in two slots?\n" +
+                         ri_roll + "\t" + li_flat +
+                         "\tRight Index roll matches Left Index flat: same finger in two slots?\n");
+
+    const fs::path out = dir_ / "images";
+    ASSERT_EQ(run_tavolaf("an2k", {"images", swapped.string(), "-o", out.string()}).exit_code, 0);
+    r = run({out.string()});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    const std::string ri = (out / "02_plain.png").string(), ri_r = (out / "02_rolled.png").string();
+    const std::string li = (out / "07_plain.png").string(), li_r = (out / "07_rolled.png").string();
+    EXPECT_EQ(r.out, ri + "\t" + ri_r + "\tRight Index: flat and roll do not agree\n" + li + "\t" + li_r +
+                         "\tLeft Index: flat and roll do not agree\n" + ri + "\t" + li_r +
+                         "\tRight Index flat matches Left Index roll: same finger in two slots?\n" + ri_r + "\t" +
+                         li + "\tRight Index roll matches Left Index flat: same finger in two slots?\n");
+}
+
 TEST_F(SeqcheckCommand, BadInputExitsTwo) {
     const fs::path twice = session("twice");
     fs::copy_file(print_of(3, images::ImageKind::Flat), twice / "02_plain.png");
@@ -102,6 +151,7 @@ TEST_F(SeqcheckCommand, BadInputExitsTwo) {
     std::ofstream(broken / "Left Ring_roll.png", std::ios::trunc) << "not a png";
     fs::create_directories(dir_ / "empty");
     std::ofstream(dir_ / "file.an2") << "not a transaction";
+    std::ofstream(dir_ / "cut.an2") << "1.001:17\x1d" "1.002:0500\x1d";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{twice.string()}, "two images of Right Index flat"},
         {{misnamed.string()}, "thumb.png' is not named by slot"},
@@ -109,6 +159,7 @@ TEST_F(SeqcheckCommand, BadInputExitsTwo) {
         {{(dir_ / "empty").string()}, "no images in"},
         {{(dir_ / "missing").string()}, "no such folder or file"},
         {{(dir_ / "file.an2").string()}, "is not an ANSI/NIST-ITL transaction"},
+        {{(dir_ / "cut.an2").string()}, "cut.an2': "},
         {{twice.string(), "--level", "10"}, "bad level '10'"},
         {{}, "no folder or file"},
     };
