@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "eval/evaluation_report.h"
-#include "eval/json_value.h"
 
 namespace eval {
 

@@ -77,11 +77,17 @@ TEST(ReportJson, MalformedReportsAreRefusedAndNothingChanges) {
 
 TEST(Json, StringsWithControlCharactersRoundTrip) {
     const std::string s = std::string("tab\tquote\"back\\slash\x01 nl\n") + "\u00e9";
-    JsonValue v;
+    EvaluationReport r = sample_report();
+    r.input = s;
+    EvaluationReport back;
     std::string error;
-    ASSERT_TRUE(parse_json(format_json(JsonValue(JsonValue::Object{{"k", s}})), v, error)) << error;
-    ASSERT_NE(v.find("k"), nullptr);
-    EXPECT_EQ(*v.find("k")->as_string(), s);
+    ASSERT_TRUE(parse_report_json(format_report_json(r), back, error)) << error;
+    EXPECT_EQ(back.input, s);
+
+    // A file name need not be UTF-8; its bad byte is replaced, and the report is still written.
+    r.input = "captures/\xff.png";
+    ASSERT_TRUE(parse_report_json(format_report_json(r), back, error)) << error;
+    EXPECT_EQ(back.input, "captures/\xef\xbf\xbd.png");
 }
 
 }  // namespace

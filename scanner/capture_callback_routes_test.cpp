@@ -107,6 +107,9 @@ TEST(CaptureCallbackRoutes, CallsFromLibraryThreadsWhilePagesComeAndGo) {
         const CaptureCallbackRoute route(&page, &Page::onFrame);
         std::this_thread::yield();
     }
+    // On a loaded machine the library threads may not have started before the routes are
+    // done; let them make a call before stopping them.
+    while (abandoned + reached == 0) std::this_thread::yield();
     stop = true;
     for (std::thread& t : library) t.join();
     EXPECT_EQ(page.frames, reached.load());

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 #include "help_layout.h"
@@ -126,7 +125,11 @@ std::optional<int> parse_command_line(CLI::App& app, int argc, char** argv) {
     } catch (const CLI::ValidationError& e) {
         return usage_error(app, after_name(e.what()));
     } catch (const CLI::ArgumentMismatch& e) {
-        return usage_error(app, "bad options: " + leading_name(e.what()) + " needs a value");
+        // Said with the value's placeholder, which lists the words where there are only a few.
+        const std::string name = leading_name(e.what());
+        const CLI::Option* option = app.get_option_no_throw(name);
+        const std::string value = option != nullptr ? value_name(option) : std::string();
+        return usage_error(app, "bad options: " + name + " needs a value" + (value.empty() ? "" : " (" + value + ")"));
     } catch (const CLI::ParseError& e) {
         return usage_error(app, std::string("bad options: ") + e.what());
     }

@@ -1,6 +1,7 @@
 // tavolaf eval: judges the extractor and matcher (or the scanner that took the images) over a
 // set of images, by the protocol of the public fingerprint verification competitions. Every
-// image is read, placed on the platen, extracted and graded once, on every core; then every
+// image is read (at its own size, or placed on the platen with --platen), extracted and graded
+// once, on every core; then every
 // genuine and impostor pair is compared in both directions. The figures go to standard output
 // and into a report folder, with the raw tables they are computed from.
 #include <chrono>
@@ -51,7 +52,10 @@ static_assert(same_thresholds(), "the report's level thresholds must be the matc
 struct Options {
     fs::path input;
     fs::path report_dir = kDefaultReportDir;
-    bool native = false;
+    // At the image's own size unless --platen: on the white platen a small, light print's
+    // histogram is mostly white, and the extractor's equalisation then loses its ridges.
+    bool platen = false;
+    bool native = false;  // the default said aloud
     bool all_impostors = false;
     std::optional<std::pair<int, int>> raw_size;
     unsigned threads = 0;
@@ -69,7 +73,7 @@ struct Worker {
 void process_image(const eval::ImageEntry& entry, const Options& o, Worker& worker,
                    eval::ImageOutcome& outcome, tmpl::FingerTemplate& record) {
     images::GreyImage image = read_image_file(entry.path, o.raw_size);
-    if (image.ok() && !o.native) image = images::place_on_platen(image);
+    if (image.ok() && o.platen) image = images::place_on_platen(image);
     if (!image.ok()) {
         outcome.read_error = image.error;
         return;
@@ -159,7 +163,7 @@ int run_evaluation(const Options& o) {
     });
 
     eval::EvaluationReport report =
-        eval::build_report(data, o.input.string(), o.all_impostors, o.native);
+        eval::build_report(data, o.input.string(), o.all_impostors, !o.platen);
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     bool written = write_report_file(o.report_dir / "images.tsv", eval::format_images_table(data));
@@ -207,15 +211,16 @@ int run_compare(const fs::path& a, const fs::path& b) {
 
 CommandRun define_eval(CLI::App& app) {
     describe(app,
-             "eval DIR_OR_LIST [-o REPORT_DIR] [--native] [--all-impostors]\n"
+             "eval DIR_OR_LIST [-o REPORT_DIR] [--platen] [--all-impostors]\n"
              "     [--size WxH] [--threads N]\n"
              "eval --compare A.json B.json",
              "Evaluates the station's extractor and matcher on a set of fingerprint images.\n\n"
              "DIR_OR_LIST is a folder of images named FINGER_IMPRESSION.EXT (101_3.png: finger 101,\n"
              "impression 3; PNG, BMP, PGM, TIFF, and RAW with --size) or a list file with one\n"
              "'IMAGE FINGER-ID' line per image (paths relative to the list's folder). Each image is\n"
-             "placed on the station's 600 x 600 white platen (centred, cropped where larger),\n"
-             "extracted and graded with NFIQ once. Genuine pairs are every pair of impressions of\n"
+             "extracted and graded with NFIQ once, at its own size (with --platen: placed on the\n"
+             "station's 600 x 600 white platen, centred, cropped where larger, as the station\n"
+             "sees a capture; the summary says which). Genuine pairs are every pair of impressions of\n"
              "one finger; impostor pairs the first impression of each finger against the first of\n"
              "every other. Each pair is compared both ways: the smaller score decides as in\n"
              "ZIZ_VerifyOne2One, and A with B alone is the one-way score of ZIZ_CompareTwo.",
@@ -230,7 +235,11 @@ CommandRun define_eval(CLI::App& app) {
            std::string("report folder (default ") + kDefaultReportDir +
                "): images.tsv, scores.tsv,\nreport.json, the plots and report.html")
         ->type_name("DIR");
-    app.add_flag("--native", o->native, "keep each image at its own size instead of the platen's");
+    CLI::Option* platen = app.add_flag(
+        "--platen", o->platen,
+        "place each image on the station's 600 x 600 white platen, as the\nstation sees its captures");
+    // The own size was once an option; it stays accepted for scripts that name it.
+    app.add_flag("--native", o->native, "keep each image at its own size (the default)")->excludes(platen);
     app.add_flag("--all-impostors", o->all_impostors, "every cross-finger pair is an impostor pair");
     add_image_size_option(app, o->raw_size, "width and height of RAW images (RAW files are left out without)");
     accept_integer(app.add_option("--threads", o->threads, "worker threads (default: every core)")

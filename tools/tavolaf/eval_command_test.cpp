@@ -85,7 +85,8 @@ TEST_F(EvalCommand, SyntheticSetFiguresComeFromTheTables) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const eval::EvaluationData data = read_report_tables(report);
     ASSERT_EQ(data.images.size(), 9u);
-    const eval::EvaluationReport again = eval::build_report(data, images.string(), false, false);
+    // Each image is evaluated at its own size unless --platen is given.
+    const eval::EvaluationReport again = eval::build_report(data, images.string(), false, true);
     EXPECT_EQ(again.genuine_pairs, 9u);
     EXPECT_EQ(again.impostor_pairs, 3u);
     EXPECT_EQ(again.not_extracted, 0u);
@@ -141,7 +142,7 @@ TEST_F(EvalCommand, UnreadableImageIsReportedAndTheRestEvaluated) {
     const eval::EvaluationData data = read_report_tables(report);
     ASSERT_EQ(data.images.size(), 4u);
     ASSERT_EQ(data.pairs.size(), 3u);  // 100: 1-2, 101: 1-2, impostor 100_1 - 101_1
-    const eval::EvaluationReport again = eval::build_report(data, images.string(), false, false);
+    const eval::EvaluationReport again = eval::build_report(data, images.string(), false, true);
     EXPECT_EQ(again.extract_codes.at(eval::kImageUnreadable), 1u);
     EXPECT_FALSE(data.outcomes[2].read_error.empty());
     for (const eval::PairScore& p : data.pairs)
@@ -178,6 +179,42 @@ TEST_F(EvalCommand, ListFileWithImagesOfTheirOwnSizes) {
     EXPECT_GT(eval::pair_score(data.pairs[0], eval::ScoreRule::BothWays), eval::kLevelThresholds[5]);
 }
 
+TEST_F(EvalCommand, PlatenIsChosenAndSaid) {
+    // A print smaller than the platen: on it, the white around the print is part of the image.
+    const fs::path images = synthetic_set(2, 2);
+    const images::GreyImage full = images::read_grey_image(images / "100_2.png");
+    ASSERT_TRUE(full.ok());
+    std::vector<std::uint8_t> cut;
+    for (int y = 100; y < 500; ++y)
+        cut.insert(cut.end(), full.bytes.begin() + y * 600 + 100, full.bytes.begin() + y * 600 + 500);
+    fs::remove(images / "100_2.png");
+    ASSERT_EQ(images::write_pgm(images / "100_2.pgm", cut, 400, 400), "");
+    const fs::path own = dir_ / "own", platen = dir_ / "platen";
+    const CommandRun by_default = run({images.string(), "-o", own.string()});
+    const CommandRun on_platen = run({images.string(), "--platen", "-o", platen.string()});
+    ASSERT_EQ(by_default.exit_code, 0) << by_default.err;
+    ASSERT_EQ(on_platen.exit_code, 0) << on_platen.err;
+    EXPECT_NE(by_default.out.find("4 of 2 fingers, at their own size"), std::string::npos) << by_default.out;
+    EXPECT_NE(on_platen.out.find("4 of 2 fingers, on the 600 x 600 platen"), std::string::npos) << on_platen.out;
+    EXPECT_NE(read_file(own / "report.json").find("\"native\": true"), std::string::npos);
+    EXPECT_NE(read_file(platen / "report.json").find("\"native\": false"), std::string::npos);
+    // The 600 x 600 prints are the same either way; the cut one is not.
+    const eval::EvaluationData a = read_report_tables(own), b = read_report_tables(platen);
+    ASSERT_EQ(a.pairs.size(), b.pairs.size());
+    for (std::size_t i = 0; i < a.pairs.size(); ++i) {
+        const eval::PairScore& p = a.pairs[i];
+        const bool has_cut = a.images[p.a].path.filename() == "100_2.pgm" ||
+                             a.images[p.b].path.filename() == "100_2.pgm";
+        if (!has_cut) {
+            EXPECT_EQ(p.score_ab, b.pairs[i].score_ab) << i;
+            EXPECT_EQ(p.score_ba, b.pairs[i].score_ba) << i;
+        }
+    }
+    const CommandRun both = run({images.string(), "--platen", "--native"});
+    EXPECT_EQ(both.exit_code, 2);
+    EXPECT_NE(both.err.find("--platen"), std::string::npos) << both.err;
+}
+
 TEST_F(EvalCommand, BadInputAndOptionsAreRefused) {
     struct Case {
         std::vector<std::string> args;
@@ -210,7 +247,7 @@ TEST_F(EvalCommand, RealPrintsFollowTheCompetitionProtocol) {
     // The RAW copies of the same prints are left out without --size, and said so.
     EXPECT_NE(r.err.find("80 RAW files left out"), std::string::npos) << r.err;
     const eval::EvaluationData data = read_report_tables(report);
-    const eval::EvaluationReport again = eval::build_report(data, kRealImages.string(), false, false);
+    const eval::EvaluationReport again = eval::build_report(data, kRealImages.string(), false, true);
     EXPECT_EQ(again.images, 80u);
     EXPECT_EQ(again.fingers, 10u);
     EXPECT_EQ(again.genuine_pairs, 280u);

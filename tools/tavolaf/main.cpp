@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(first, "help") == 0) return run_help(argc - 1, argv + 1);
     const Command* c = find_command(first);
     if (c == nullptr) {
-        std::fprintf(stderr, "tavolaf: unknown command '%s' (see 'tavolaf help')\n", first);
+        std::fprintf(stderr, "tavolaf: unknown %s '%s' (see 'tavolaf help')\n",
+                     first[0] == '-' ? "option" : "command", first);
         return kExitUsage;
     }
     return run_command(c->name, c->define, argc - 1, argv + 1);
