@@ -153,6 +153,22 @@ TEST_F(ConvertCommand, FingerImageRecordsRoundTrip) {
     EXPECT_FALSE(fs::exists(dir_ / "never.png"));
 }
 
+TEST_F(ConvertCommand, AnEarlierOutputKeepsItsRightsAndLinks) {
+    // A private file stays private; a link stays a link and its target gets the new contents.
+    const fs::path kept = dir_ / "kept.wsq", target = dir_ / "target.tif", link = dir_ / "link.tif";
+    std::ofstream(kept) << "earlier";
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    std::ofstream(target) << "earlier";
+    fs::create_symlink(target.filename(), link);
+    ASSERT_EQ(run({png_.string(), kept.string()}).exit_code, 0);
+    ASSERT_EQ(run({png_.string(), link.string()}).exit_code, 0);
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_NE(read_file(kept), "earlier");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(images::read_grey_image(target).bytes, image_.bytes);
+}
+
 TEST_F(ConvertCommand, FailuresLeaveTheEarlierOutputAlone) {
     std::ofstream(dir_ / "text.png") << "not an image";
     {

@@ -1,14 +1,12 @@
 #include "output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "images/grey_image_io.h"
+#include "images/image_files.h"
 
 namespace tavolaf {
 
@@ -21,32 +19,14 @@ std::string quoted(const std::filesystem::path& path) {
 
 std::string write_file_atomically(const std::filesystem::path& path,
                                   std::span<const std::uint8_t> bytes) {
-    // mkstemp's name is unique, so two commands writing beside each other never share one.
-    std::string temp = path.string();
-    temp.append(".XXXXXX");
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return "cannot write " + quoted(path) + ": " + std::strerror(errno);
-    // mkstemp creates the file 0600; an output file gets the mode the umask gives new files.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        std::remove(temp.c_str());
-        return "cannot write " + quoted(path) + ": " + std::strerror(error);
-    }
+    // The station's own file writer, whose RAW form takes any bytes as one row: a temporary
+    // file renamed into place, an existing file's mode and owner kept, a link's target written
+    // and a read-only file refused, as saving an image from the station does.
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return "cannot write " + quoted(path) + ": " + std::to_string(bytes.size()) + " bytes are too many";
+    const images::WriteResult r =
+        images::WriteRaw(path.string(), bytes.data(), static_cast<int>(bytes.size()), 1);
+    if (!r) return "cannot write " + quoted(path) + ": " + r.reason;
     return {};
 }
 

@@ -1,6 +1,6 @@
 // Writing a command's output file: under a temporary name beside it, renamed into place once
 // every byte is written, so that a failed write leaves neither a half file nor a damaged
-// earlier one.
+// earlier one; an existing file keeps its rights. And reading a whole input file.
 #pragma once
 
 #include <cstdint>
