@@ -112,7 +112,7 @@ std::string image_of(const ImageSpec& spec, const Options& o, interchange::An2kI
 int run_make(CLI::App& app, const Options& o) {
     if (o.args.size() < 2)
         return usage_error(app, "bad arguments: an2k make needs OUT and at least one POS:IMPRESSION:IMAGE");
-    if (o.output_dir) return usage_error(app, "bad options: -o belongs to an2k images");
+    if (o.output_dir) return usage_error(app, "bad options: -o belongs to an2k images, not make");
     const fs::path out_path = o.args[0];
     std::vector<ImageSpec> specs;
     for (std::size_t i = 1; i < o.args.size(); ++i) {
@@ -154,9 +154,18 @@ std::string read_file_transaction(const fs::path& path, interchange::An2kTransac
     return {};
 }
 
+// The options of make, given to dump or images: named rather than ignored.
+std::optional<int> refuse_make_options(CLI::App& app, const char* action) {
+    for (const char* name : {"--wsq", "--dai", "--ori", "--size"})
+        if (app.count(name) > 0)
+            return usage_error(app, std::string("bad options: ") + name + " belongs to an2k make, not " + action);
+    return std::nullopt;
+}
+
 int run_dump(CLI::App& app, const Options& o) {
     if (o.args.size() != 1) return usage_error(app, "bad arguments: an2k dump needs one FILE");
-    if (o.wsq || o.output_dir) return usage_error(app, "bad options: an2k dump takes no options");
+    if (const std::optional<int> stop = refuse_make_options(app, "dump")) return *stop;
+    if (o.output_dir) return usage_error(app, "bad options: -o belongs to an2k images, not dump");
     interchange::An2kTransaction t;
     if (const std::string e = read_file_transaction(o.args[0], t); !e.empty()) return fail(e);
     std::fputs(interchange::dump_transaction(t).c_str(), stdout);
@@ -166,7 +175,7 @@ int run_dump(CLI::App& app, const Options& o) {
 int run_images(CLI::App& app, const Options& o) {
     if (o.args.size() != 1) return usage_error(app, "bad arguments: an2k images needs one FILE");
     if (!o.output_dir) return usage_error(app, "bad arguments: an2k images needs -o DIR");
-    if (o.wsq) return usage_error(app, "bad options: --wsq belongs to an2k make");
+    if (const std::optional<int> stop = refuse_make_options(app, "images")) return *stop;
     interchange::An2kTransaction t;
     if (const std::string e = read_file_transaction(o.args[0], t); !e.empty()) return fail(e);
     const fs::path dir = *o.output_dir;

@@ -158,6 +158,10 @@ TEST_F(An2kCommand, BadArgumentsAndFilesWriteNothing) {
         {{"dump", (dir_ / "missing.an2").string()}, 1, "cannot open"},
         {{"images", (dir_ / "cut.an2").string(), "-o", (dir_ / "x").string()}, 1, "cut.an2"},
         {{"images", (dir_ / "cut.an2").string()}, 2, "needs -o DIR"},
+        {{"images", (dir_ / "cut.an2").string(), "-o", (dir_ / "x").string(), "--wsq"}, 2,
+         "--wsq belongs to an2k make, not images"},
+        {{"dump", (dir_ / "cut.an2").string(), "--dai", "X"}, 2, "--dai belongs to an2k make, not dump"},
+        {{"make", o, "2:plain:" + img, "-o", (dir_ / "x").string()}, 2, "-o belongs to an2k images, not make"},
         {{"list", o}, 2, "bad ACTION 'list'"},
         {{}, 2, "needs make, dump or images"},
     };
