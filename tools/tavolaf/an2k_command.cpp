@@ -220,7 +220,8 @@ CommandRun define_an2k(CLI::App& app) {
              "is). An image that cannot be read writes nothing.\n\n"
              "dump prints every record and field as text. images writes each Type-14 and\n"
              "Type-4 record's image, decoded, into DIR as POS_IMPRESSION.png (02_plain.png,\n"
-             "07_rolled.png; a further image of the same finger and impression gets _2, _3...).",
+             "07_rolled.png; a further image of the same finger and impression gets _2,\n"
+             "_3...).",
              "output: make, one line per image, tab-separated: image, position, impression,\n"
              "width, height, NFIQ grade (0 when none), bytes of image data. dump, one line\n"
              "per record and per field: tag, name, value (subfields joined by \" RS \", items\n"

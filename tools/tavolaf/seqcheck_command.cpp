@@ -17,6 +17,7 @@
 #include "image_input.h"
 #include "image_output.h"
 #include "images/finger_position.h"
+#include "match/ziz.h"
 #include "sequence/sequence_check.h"
 #include "sequence/session_templates.h"
 #include "session_files.h"
@@ -69,10 +70,12 @@ CommandRun define_seqcheck(CLI::App& app) {
     auto o = std::make_shared<Options>();
     app.add_option("DIR_OR_FILE", o->input, "the folder of images or the transaction")->type_name("DIR_OR_FILE");
     accept_integer(app.add_option("--level", o->level,
-                                  "security level 1..9 at which two prints match (default 5,\n"
-                                  "\"Normal\")")
+                                  "security level " + std::to_string(ZIZ_MIN_LEVEL) + ".." +
+                                      std::to_string(ZIZ_MAX_LEVEL) +
+                                      " at which two prints match (default " +
+                                      std::to_string(sequence::kDefaultLevel) + ", \"Normal\")")
                        ->type_name("N"),
-                   1, 9);
+                   ZIZ_MIN_LEVEL, ZIZ_MAX_LEVEL);
     add_image_size_option(app, o->raw_size, "width and height of RAW images (8-bit, no header)");
     return [o, &app]() -> int {
         if (o->input.empty()) return usage_error(app, "bad arguments: no folder or file; " + usage_line(app));
