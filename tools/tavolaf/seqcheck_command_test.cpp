@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "images/finger_position.h"
+#include "images/grey_image_io.h"
 #include "session_files.h"
 #include "tools/tavolaf/testing/command_test.h"
 
@@ -53,6 +54,18 @@ TEST_F(SeqcheckCommand, CleanSessionSaysNothing) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
+}
+
+// A blank roll cannot be compared: told, but not a fault of the sequence.
+TEST_F(SeqcheckCommand, CannotTellIsToldButIsNoFault) {
+    const fs::path dir = session("blank");
+    const fs::path roll = dir / file(images::LeftRing, images::ImageKind::Roll);
+    const std::vector<std::uint8_t> white(388 * 374, 255);
+    ASSERT_EQ(images::write_png_grey(roll, white, 388, 374), "");
+    const CommandRun r = run({dir.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, (dir / "Left Ring_flat.png").string() + "\t" + roll.string() +
+                         "\tLeft Ring: cannot tell (too few minutiae)\n");
 }
 
 TEST_F(SeqcheckCommand, SwappedRollsAreTold) {
