@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 
@@ -57,6 +59,14 @@ MainWindow::MainWindow(controls::StationDialogs& dialogs,
     tabs_->labelBar()->setHoverColour(QColor(125, 125, 255));
     tabs_->SelectTab(0);
 
+    // A dialog presses its default button on Return, and a page's push button would become the
+    // default: Return in the time-out box would press "Find device". No page button takes
+    // that role, so Return in an edit field only ends the edit.
+    for (QPushButton* b : tabs_->findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
     // The virtual scanner's panel is offered only when the loaded library is ours; the button
     // sits in the banner's corner, outside every page.
     virtualButton_ = new QToolButton(this);
@@ -85,6 +95,21 @@ MainWindow::~MainWindow() {
     delete tabs_;
     tabs_ = nullptr;
     store_.reset();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Esc would reject the dialog and close the station with every capture in it, and Return
+    // and Enter reach the dialog from the pages' edit fields: all three do nothing here. The
+    // window's close button still closes it.
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
 }
 
 void MainWindow::openVirtualScannerPanel() {

@@ -74,6 +74,9 @@ public:
 signals:
     void scannerValuesChanged();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void openVirtualScannerPanel();
 

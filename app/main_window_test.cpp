@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -148,6 +149,43 @@ TEST_F(Station, CaptureWithLogStatusAndStoredImage) {
     EXPECT_EQ(window->store().flatImages(images::RightIndex)[0], 255);
     EXPECT_EQ(scan().statusLine()->text(), "");
     EXPECT_EQ(logLines().size(), lines.size());
+}
+
+// Return in an edit field only ends the edit, and Esc does not close the station: no button of
+// any page is pressed by either key.
+TEST_F(Station, ReturnAndEscapePressNoButtonAndCloseNothing) {
+    QTest::mouseClick(scan().findButton(), Qt::LeftButton);
+    QTest::mouseClick(scan().initButton(), Qt::LeftButton);
+    ASSERT_EQ(window->deviceReady(), 1);
+    const QStringList before = logLines();
+    const std::vector<std::string> calls = sensor.calls;
+    QLineEdit* timeout = nullptr;
+    for (QLineEdit* e : scan().findChildren<QLineEdit*>())
+        if (e->text() == "10000") timeout = e;
+    ASSERT_NE(timeout, nullptr);
+    QLineEdit* listEdit = scan().scannerList()->lineEdit();
+    ASSERT_NE(listEdit, nullptr);
+    listEdit->setText("abc (ID:7)");
+    for (QWidget* field : {static_cast<QWidget*>(timeout), static_cast<QWidget*>(listEdit)}) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(field, Qt::Key_Escape);
+    }
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->result(), 0);
+    EXPECT_EQ(window->deviceReady(), 1);
+    EXPECT_EQ(logLines(), before);
+    EXPECT_EQ(sensor.calls, calls);
+    // The edit keeps the typed entry without adding it to the list.
+    EXPECT_EQ(scan().scannerList()->currentText(), "abc (ID:7)");
+    EXPECT_EQ(scan().scannerList()->count(), 1);
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->isDefault()) << b->text().toStdString();
+        EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
+    }
 }
 
 TEST_F(Station, FindDeviceAgainDropsTheScannerValues) {

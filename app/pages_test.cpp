@@ -2,6 +2,7 @@
 // to the scan page through the main window.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -9,7 +10,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
+#include <thread>
+
 #include "app/main_window.h"
+#include "app/tab_page_control.h"
 #include "capture/scan_page.h"
 #include "capture/testing_fakes.h"
 #include "controls/colour_label.h"
@@ -64,6 +71,30 @@ TEST_F(Pages, ReviewPageGradesAWhiteFingerPoorAndAllClearHidesTheGrade) {
     EXPECT_EQ(flat.gradeLabel()->currentTextColour(), face);
 }
 
+// The "Image information" box frames the enlarged image and the quality-map picture: its frame
+// line runs through the middle of its title, as the dialog draws it, above both pictures.
+TEST_F(Pages, ReviewPagesPicturesLieInsideTheImageInformationFrame) {
+    for (int tab : {1, 2}) {
+        window->tabs()->SelectTab(tab);
+        auto* page = static_cast<review::ReviewPage*>(window->page(tab));
+        QGroupBox* box = nullptr;
+        for (QGroupBox* g : page->findChildren<QGroupBox*>())
+            if (g->title() == "Image information") box = g;
+        ASSERT_NE(box, nullptr);
+        const QImage shot = page->grab().toImage();
+        // A column right of both pictures and clear of the title.
+        const int x = box->geometry().right() - 40;
+        const QRgb background = shot.pixel(x, box->geometry().top() - 2);
+        int line = -1;
+        for (int y = box->geometry().top(); y < box->geometry().bottom() && line < 0; ++y)
+            if (shot.pixel(x, y) != background) line = y;
+        ASSERT_GE(line, 0) << shot.width() << "x" << shot.height();
+        EXPECT_LT(line, page->qualityRect().top());
+        EXPECT_LT(line, page->enlargedRect().top());
+        EXPECT_LE(line, box->geometry().top() + box->fontMetrics().height() / 2 + 1);
+    }
+}
+
 TEST_F(Pages, VerifyPageLevelsSourceAndResult) {
     verify::VerifyPage& page = *window->verifyPage();
     EXPECT_EQ(page.levelSlider()->value(), 4);
@@ -81,27 +112,66 @@ TEST_F(Pages, VerifyPageLevelsSourceAndResult) {
     EXPECT_EQ(page.logic().sourceKind(), verify::RollSource);
     EXPECT_EQ(page.logic().comparisonImage()[0], 255);
 
-    // Verify before any capture: a white probe matches nothing.
+    // Verify before any capture: a white probe matches nothing. The search runs inside the
+    // click and leaves every control as it was.
     page.verifyButton()->click();
-    EXPECT_FALSE(page.verifyButton()->isEnabled());
-    QElapsedTimer timer;
-    timer.start();
-    while (page.logic().verifying() && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(page.resultLabel()->text(), "Verify Fail");
-    EXPECT_TRUE(page.verifyButton()->isEnabled());
+    for (QWidget* w : page.findChildren<QPushButton*>()) EXPECT_TRUE(w->isEnabled());
+    for (QWidget* w : page.findChildren<QRadioButton*>()) EXPECT_TRUE(w->isEnabled());
 
     window->scanPage()->allClearButton()->click();
     EXPECT_TRUE(page.resultLabel()->text().isEmpty());
 }
 
-TEST_F(Pages, FlatOnlyScannerDisablesTheVerifyPagesRoll) {
+// While a capture waits for its first frame, both capture views show the capture image.
+TEST_F(Pages, VerifyPagePaintsTheCaptureImageBeforeTheFirstFrame) {
+    std::atomic<bool> firstFrame{false};
+    sensor.openable = {0};
+    sensor.beforeFrames = [&] {
+        while (!firstFrame) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    window->scanPage()->findButton()->click();
+    window->scanPage()->initButton()->click();
+    std::fill_n(window->store().verifyCaptureImage(), images::kImageBytes, 77);
+    window->tabs()->SelectTab(3);
+    verify::VerifyPage& page = *window->verifyPage();
+    page.previewButton()->click();
+    ASSERT_FALSE(page.logic().captureIdle());
+    const QImage shot = page.grab().toImage();
+    firstFrame = true;
+    QElapsedTimer timer;
+    timer.start();
+    while (!page.logic().captureIdle() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (const QRect& r : {page.captureRect(), page.captureCopyRect()}) {
+        const QRect inside = r.adjusted(3, 3, -3, -3);
+        int wrong = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (std::abs(qGray(shot.pixel(x, y)) - 77) > 2) ++wrong;  // smoothing rounds
+        EXPECT_EQ(wrong, 0) << r.x() << "," << r.y();
+    }
+}
+
+// Only the scan page's device kind and the end of a verify capture set the "Roll" radio; a
+// verification leaves it alone.
+TEST_F(Pages, FlatOnlyScannerDisablesTheVerifyPagesRollAndVerifyLeavesItSo) {
     sensor.openable = {0};
     sensor.deviceKind = 1;
     window->scanPage()->findButton()->click();
     window->scanPage()->initButton()->click();
-    EXPECT_FALSE(window->verifyPage()->captureButton(verify::RollCapture)->isEnabled());
+    verify::VerifyPage& page = *window->verifyPage();
+    EXPECT_FALSE(page.captureButton(verify::RollCapture)->isEnabled());
     EXPECT_EQ(window->deviceReady(), 1);
+
+    page.verifyButton()->click();
+    QElapsedTimer timer;
+    timer.start();
+    while (page.resultLabel()->text() != "Verify Fail" && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(page.resultLabel()->text(), "Verify Fail");
+    EXPECT_FALSE(page.captureButton(verify::RollCapture)->isEnabled());
+    EXPECT_TRUE(page.captureButton(verify::FlatCapture)->isEnabled());
 }
 
 }  // namespace

@@ -68,9 +68,7 @@ int run_screenshot_tour(MainWindow& window, const QString& folder) {
     check.grabButton()->click();
     timer.restart();
     while (!check.logic().captureIdle() && timer.elapsed() < 20000) settle(50);
-    check.verifyButton()->click();
-    timer.restart();
-    while (check.logic().verifying() && timer.elapsed() < 20000) settle(50);
+    check.verifyButton()->click();  // the search runs inside the click
     settle(200);
     ok = save(window, folder + "/verify.png") && ok;
     return ok ? 0 : 1;

@@ -57,10 +57,13 @@ void FingerSelection::switchMode(CaptureMode newMode) {
     refreshButtons();
 }
 
-void FingerSelection::markCaptured(int slot) {
+void FingerSelection::markCaptured(CaptureMode runMode, int slot) {
     if (!images::is_finger_position(slot)) return;
-    capturedOfKind()[slot] = 1;
-    pendingCount_ = 0;
+    const bool roll = runMode == Roll;
+    (roll ? rollCaptured_ : flatCaptured_)[slot] = 1;
+    (roll ? rollSelected_ : flatSelected_)[slot] = 1;
+    if (roll == isRoll()) shown_[slot] = roll ? ButtonImage::Roll : ButtonImage::Flat;
+    if (runMode == mode_ && pendingCount_ > 0 && selectionList_[0] == slot) pendingCount_ = 0;
 }
 
 void FingerSelection::clearAll() {

@@ -40,8 +40,10 @@ public:
     // A click on a capture-mode radio button, also the one already checked.
     void switchMode(CaptureMode newMode);
 
-    // A capture stored an image for the first pending finger.
-    void markCaptured(int slot);
+    // A capture started in `runMode` stored an image for `slot`: the finger is captured (and
+    // selected) in that kind. Its pending selection is done; a selection the operator made
+    // meanwhile, for another finger or in another mode, stays pending for the next capture.
+    void markCaptured(CaptureMode runMode, int slot);
 
     // Everything back to the initial state; the mode stays.
     void clearAll();

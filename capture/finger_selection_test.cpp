@@ -38,7 +38,7 @@ TEST(FingerSelection, CapturedFingerAsksBeforeRetryAndKeepsItsBitmap) {
     FingerSelection sel;
     ScriptedPrompts prompts;
     sel.click(RightThumb, prompts);
-    sel.markCaptured(RightThumb);
+    sel.markCaptured(FlatOne, RightThumb);
     // With nothing pending, another finger is selected at once; the thumb keeps its bitmap.
     sel.click(LeftThumb, prompts);
     EXPECT_TRUE(prompts.shown.empty());
@@ -85,7 +85,7 @@ TEST(FingerSelection, ModeSwitchDropsUncapturedPendingOnly) {
     FingerSelection sel;
     ScriptedPrompts prompts;
     sel.click(RightThumb, prompts);
-    sel.markCaptured(RightThumb);
+    sel.markCaptured(FlatOne, RightThumb);
     sel.click(LeftThumb, prompts);  // pending, uncaptured
     sel.switchMode(Roll);
     EXPECT_EQ(sel.flatSelected()[LeftThumb], 0);
@@ -122,7 +122,7 @@ TEST(FingerSelection, ClearAllResetsEverythingButTheMode) {
     ScriptedPrompts prompts;
     sel.switchMode(Roll);
     sel.click(5, prompts);
-    sel.markCaptured(5);
+    sel.markCaptured(Roll, 5);
     sel.clearAll();
     EXPECT_EQ(sel.mode(), Roll);
     EXPECT_EQ(sel.rollCaptured()[5], 0);

@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include "capture/finger_bitmaps.h"
 #include "controls/bitmap_button.h"
 #include "controls/colour_label.h"
+#include "controls/dialog_group_box.h"
 #include "controls/dialog_units.h"
 #include "controls/gradient_progress_bar.h"
 #include "controls/save_image_as.h"
@@ -83,7 +83,7 @@ ScanPage::~ScanPage() {
 void ScanPage::buildControls() {
     setFont(controls::page_font());
     auto group = [this](const char* title, QRect r) {
-        auto* g = new QGroupBox(QString::fromUtf8(title), this);
+        auto* g = new controls::DialogGroupBox(QString::fromUtf8(title), this);
         g->setGeometry(r);
         g->lower();
         return g;
@@ -104,7 +104,9 @@ void ScanPage::buildControls() {
     findButton_ = button("Find device", dialog_rect(20, 15, 73, 14));
     scannerList_ = new QComboBox(this);
     scannerList_->setEditable(true);
-    scannerList_->setInsertPolicy(QComboBox::InsertAlphabetically);
+    // Return in the list's edit field only ends the edit: a typed entry is read by Initialize
+    // device, never added to the list (Find device fills it, sorted).
+    scannerList_->setInsertPolicy(QComboBox::NoInsert);
     scannerList_->setGeometry(dialog_rect(100, 15, 77, 14));
     initButton_ = button("Initialize device", dialog_rect(20, 33, 156, 14));
 

@@ -165,10 +165,11 @@ void ScanPageLogic::preview() {
     view_.log(kTextPreviewCapturing);
     imageShown_ = false;
     runMode_ = selection_.mode();
+    runSlot_ = selection_.firstSelected();
     runManual_ = manualScan_ != 0;
     const int timeout = runManual_ ? scanner::kManualTimeoutMs : timeoutMs_;
     counters_.goodFrameCount = 0;
-    if (hasVirtualFinger()) setVirtualFinger(selection_.firstSelected(), virtualCondition_);
+    if (hasVirtualFinger()) setVirtualFinger(runSlot_, virtualCondition_);
     captureReturn_.expect();
     worker_ = std::thread(&ScanPageLogic::runCapture, this, runMode_, runManual_, timeout);
 }
@@ -220,16 +221,16 @@ void ScanPageLogic::finishCapture(int result, CaptureMode mode, bool manual) {
             break;
         case CaptureOutcome::Stored:
             if (mode == Roll) {
-                store_.storeCapture(images::ImageKind::Roll, selection_.currentFinger(),
-                                    captureImage_.get());
-                selection_.markCaptured(selection_.firstSelected());
+                store_.storeCapture(images::ImageKind::Roll, runSlot_, captureImage_.get());
+                selection_.markCaptured(mode, runSlot_);
+                view_.refreshFingerButtons();
                 view_.log(kTextSuccess);
                 view_.setStatus(kTextSuccess);
             } else if (mode == FlatOne) {
                 view_.setStatus(kTextProcessing);
-                store_.storeCapture(images::ImageKind::Flat, selection_.firstSelected(),
-                                    captureImage_.get());
-                selection_.markCaptured(selection_.firstSelected());
+                store_.storeCapture(images::ImageKind::Flat, runSlot_, captureImage_.get());
+                selection_.markCaptured(mode, runSlot_);
+                view_.refreshFingerButtons();
                 view_.log(kTextSuccess);
                 view_.setStatus(kTextSuccess);
             } else {
@@ -251,9 +252,11 @@ void ScanPageLogic::grab() {
         view_.log(kTextGrabNoDevice);
         return;
     }
+    // While a capture runs, its own kind names the request, not the mode chosen meanwhile.
+    const CaptureMode mode = captureIdle_.load() == 0 ? runMode_ : selection_.mode();
     if (grabRequest_.load() != kGrabRequested) {
         grabRequest_.store(kGrabRequested);
-        view_.log(selection_.mode() == Roll ? kTextStartRollingLog : kTextGrabLog);
+        view_.log(mode == Roll ? kTextStartRollingLog : kTextGrabLog);
     } else {
         grabRequest_.store(kStopRequested);
     }

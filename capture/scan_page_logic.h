@@ -110,7 +110,10 @@ private:
     // Written by the callback while a capture runs, read on the user-interface thread after
     // the capture's end has been posted there.
     FrameCounters counters_;
+    // What the running capture took when Preview started: it stores under this finger and
+    // kind and names them in Grab's texts, whatever the operator clicks meanwhile.
     CaptureMode runMode_ = FlatOne;
+    int runSlot_ = -1;
     bool runManual_ = false;
 
     std::thread worker_;

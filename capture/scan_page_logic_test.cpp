@@ -274,6 +274,82 @@ TEST_F(ScanPage, RolledCaptureStartsOnGrabAndAbandonsOnSecondGrab) {
     EXPECT_EQ(store.rollImages(images::RightThumb)[0], 255);
 }
 
+// What the operator clicks while a capture runs changes neither the finger nor the kind that
+// the capture stores under, marks captured and names in Grab's log line; a selection made
+// meanwhile stays pending for the next capture.
+TEST_F(ScanPage, ACaptureKeepsTheFingerAndKindItStartedWith) {
+    sensor.openable = {0};
+    sensor.frames = {{50}};
+    sensor.resultWhenFramesEnd = 0;
+    auto page = readyPage(images::RightThumb);
+
+    // A flat capture; meanwhile the operator turns to rolled capture and picks a finger there.
+    page->preview();
+    page->switchMode(Roll);
+    page->clickFinger(images::LeftIndex);
+    ui.runOne();
+    page->waitForWorker();
+    EXPECT_EQ(store.flatImages(images::RightThumb)[0], 1);
+    EXPECT_EQ(store.rollImages(images::RightThumb)[0], 255);
+    EXPECT_EQ(store.rollImages(images::LeftIndex)[0], 255);
+    EXPECT_EQ(page->selection().flatCaptured()[images::RightThumb], 1);
+    EXPECT_EQ(page->selection().rollCaptured()[images::RightThumb], 0);
+    EXPECT_EQ(page->selection().rollCaptured()[images::LeftIndex], 0);
+    EXPECT_EQ(page->selection().shownImage(images::RightThumb), ButtonImage::Plain);
+    EXPECT_EQ(page->selection().shownImage(images::LeftIndex), ButtonImage::Roll);
+    ASSERT_EQ(page->selection().pendingCount(), 1);
+
+    // The rolled capture of that finger; meanwhile the operator turns back to flat capture.
+    page->preview();
+    page->switchMode(FlatOne);
+    ui.runOne();
+    page->waitForWorker();
+    EXPECT_EQ(store.rollImages(images::LeftIndex)[0], 2);
+    EXPECT_EQ(store.flatImages(images::LeftIndex)[0], 255);
+    EXPECT_EQ(page->selection().rollCaptured()[images::LeftIndex], 1);
+    EXPECT_EQ(page->selection().flatCaptured()[images::LeftIndex], 0);
+    EXPECT_EQ(page->selection().shownImage(images::RightThumb), ButtonImage::Flat);
+
+    // A flat capture of the right middle; meanwhile the operator moves the selection to the
+    // left ring. The print is the right middle's; the left ring is captured next.
+    page->clickFinger(images::RightMiddle);
+    page->preview();
+    page->clickFinger(images::RightMiddle);
+    page->clickFinger(images::LeftRing);
+    ui.runOne();
+    page->waitForWorker();
+    EXPECT_EQ(store.flatImages(images::RightMiddle)[0], 3);
+    EXPECT_EQ(store.flatImages(images::LeftRing)[0], 255);
+    EXPECT_EQ(page->selection().flatCaptured()[images::RightMiddle], 1);
+    EXPECT_EQ(page->selection().flatCaptured()[images::LeftRing], 0);
+    EXPECT_EQ(page->selection().shownImage(images::RightMiddle), ButtonImage::Flat);
+    ASSERT_EQ(page->selection().pendingCount(), 1);
+    ASSERT_EQ(page->selection().firstSelected(), images::LeftRing);
+    capture(*page);
+    EXPECT_EQ(store.flatImages(images::LeftRing)[0], 4);
+    EXPECT_EQ(page->selection().pendingCount(), 0);
+}
+
+TEST_F(ScanPage, GrabNamesTheKindOfTheRunningCapture) {
+    sensor.openable = {0};
+    sensor.frames = {};  // Capture returns at once; its end waits in the queue
+    auto page = readyPage(images::RightThumb);
+    page->preview();
+    page->switchMode(Roll);
+    page->grab();
+    EXPECT_EQ(log().back(), "Grab...");
+    ui.runOne();
+    page->waitForWorker();
+
+    page->clickFinger(images::LeftThumb);
+    page->preview();
+    page->switchMode(FlatOne);
+    page->grab();
+    EXPECT_EQ(log().back(), "Start Rolling...");
+    ui.runOne();
+    page->waitForWorker();
+}
+
 TEST_F(ScanPage, TwoFingerCaptureNeverStores) {
     sensor.openable = {0};
     auto page = makePage();

@@ -37,6 +37,7 @@ public:
     int resultWhenFramesEnd = 54;  // what Capture returns when the script runs out (a time-out)
     int resultOnAbandon = 55;
     int resultOnRollStart = -1;  // if >= 0: after answer 100, Capture returns this at once
+    std::function<void()> beforeFrames;  // runs inside Capture before the first frame
 
     std::vector<std::string> calls;
     std::atomic<bool> inCapture{false};
@@ -70,6 +71,7 @@ public:
             ~Inside() { flag = false; }
         } inside(inCapture);
         lastTimeoutMs = timeout_ms;
+        if (beforeFrames) beforeFrames();
         for (std::size_t i = 0; i < frames.size(); ++i) {
             ++frameValue;
             std::memset(image, frameValue, scanner::kImageBytes);

@@ -87,7 +87,7 @@ TEST(GradientProgressBar, RangeResetsThePosition) {
     EXPECT_EQ(bar.pos(), 10);
 }
 
-TEST(BitmapButton, TransparentColourShowsTheFaceAndOffsetsAreFixed) {
+TEST(BitmapButton, MissingResourceLeavesNoBitmapAndOffsetsAreFixed) {
     BitmapButton button;
     button.resize(20, 20);
     button.SetBitmap(999999, QColor(255, 0, 255));  // no such resource
@@ -101,6 +101,43 @@ TEST(BitmapButton, TransparentColourShowsTheFaceAndOffsetsAreFixed) {
     EXPECT_EQ(button.pressedOffset(), QPoint(0, 0));
     EXPECT_NE(button.SetPressedOffset(3), 0);
     EXPECT_EQ(button.pressedOffset(), QPoint(0, 0));
+}
+
+// A 20 x 20 bitmap on the magenta key: the face shows through around the picture, also where
+// the picture's edge meets the key, and a style-2 button does not move it when pressed.
+TEST(BitmapButton, MagentaKeyedBitmapShowsTheFaceAroundThePicture) {
+    BitmapButton b;
+    const QColor buttonFace = b.palette().color(QPalette::Button);
+    b.SetBitmap(9001, QColor(255, 0, 255));
+    ASSERT_TRUE(b.hasBitmap());
+    b.SetPressedOffset(2);
+    b.SizeToBitmap();
+    b.SetBorder(false);
+    EXPECT_EQ(b.size(), QSize(20, 20));
+    EXPECT_EQ(b.mask().pixelIndex(0, 0), 1);
+    EXPECT_EQ(b.mask().pixelIndex(10, 10), 0);
+
+    for (bool pressed : {false, true}) {
+        QImage shown(20, 20, QImage::Format_RGB32);
+        shown.fill(Qt::black);
+        {
+            QPainter painter(&shown);
+            b.render(painter, pressed);
+        }
+        int key = 0, face = 0, picture = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                const QColor c(shown.pixel(x, y));
+                if (c == QColor(255, 0, 255)) ++key;
+                const bool inside = x >= 5 && x < 15 && y >= 5 && y < 15;
+                if (!inside) face += c == buttonFace;
+                if (inside) picture += c == QColor(0x20, 0x40, 0x80);
+            }
+        }
+        EXPECT_EQ(key, 0) << pressed;
+        EXPECT_EQ(face, 20 * 20 - 10 * 10) << pressed;
+        EXPECT_EQ(picture, 10 * 10) << pressed;
+    }
 }
 
 TEST(GreyImageView, DrawsStretchedInsetByOnePixel) {

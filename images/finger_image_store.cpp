@@ -35,7 +35,10 @@ int FingerImageStore::checked(int slot) {
 }
 
 void FingerImageStore::storeCapture(ImageKind kind, int slot, const std::uint8_t* image) {
-    std::copy_n(image, kImageBytes, this->image(kind, slot));
+    std::uint8_t* target = kind == ImageKind::Flat ? flat_[checked(slot)].get()
+                                                   : roll_[checked(slot)].get();
+    std::copy_n(image, kImageBytes, target);
+    if (observer_ != nullptr) observer_->imageStored(kind, slot);
 }
 
 void FingerImageStore::clearAll() {
@@ -44,6 +47,7 @@ void FingerImageStore::clearAll() {
     for (std::uint8_t* b : {flatView_.get(), rollView_.get(), verifyCapture_.get(),
                             verifyProbe_.get(), flatQualityPixels_.get(), rollQualityPixels_.get()})
         std::fill_n(b, kImageBytes, kWhite);
+    if (observer_ != nullptr) observer_->allCleared();
 }
 
 }  // namespace images

@@ -4,6 +4,8 @@
 //
 // The store has no lock: it is touched only on the user-interface thread, and a capture hands
 // its finished image over as a value (a queued call) instead of writing here from its thread.
+// Finger images change only through storeCapture and clearAll, and one observer hears of each
+// change (the verify page keeps a template of every stored image).
 #pragma once
 
 #include <array>
@@ -33,15 +35,26 @@ struct QualityMapImage {
     std::uint8_t* pixels = nullptr;  // kQualityMapBytes
 };
 
+// Told of each change of the finger images, after it is made, on the thread that made it.
+class StoreObserver {
+public:
+    virtual void imageStored(ImageKind kind, int slot) = 0;
+    virtual void allCleared() = 0;
+
+protected:
+    ~StoreObserver() = default;
+};
+
 class FingerImageStore {
 public:
     FingerImageStore();
     FingerImageStore(const FingerImageStore&) = delete;
     FingerImageStore& operator=(const FingerImageStore&) = delete;
 
-    std::uint8_t* flatImages(int slot) { return flat_[checked(slot)].get(); }
-    std::uint8_t* rollImages(int slot) { return roll_[checked(slot)].get(); }
-    std::uint8_t* image(ImageKind kind, int slot) {
+    // Read-only: a finger image is written by storeCapture alone, so its observer misses none.
+    const std::uint8_t* flatImages(int slot) const { return flat_[checked(slot)].get(); }
+    const std::uint8_t* rollImages(int slot) const { return roll_[checked(slot)].get(); }
+    const std::uint8_t* image(ImageKind kind, int slot) const {
         return kind == ImageKind::Flat ? flatImages(slot) : rollImages(slot);
     }
 
@@ -58,6 +71,10 @@ public:
     // Whitens the first kImageBytes of all 26 buffers; the quality maps keep their sizes.
     void clearAll();
 
+    // One observer at a time; null detaches. It must detach before it is destroyed.
+    void setObserver(StoreObserver* observer) { observer_ = observer; }
+    StoreObserver* observer() const { return observer_; }
+
 private:
     static int checked(int slot);
 
@@ -67,6 +84,7 @@ private:
     Buffer flatView_, rollView_, verifyCapture_, verifyProbe_;
     Buffer flatQualityPixels_, rollQualityPixels_;
     QualityMapImage flatQualityMap_, rollQualityMap_;
+    StoreObserver* observer_ = nullptr;
 };
 
 }  // namespace images

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace images {
@@ -32,7 +33,7 @@ TEST(FingerImageStore, StartsWhiteStoresByKindAndClearsEverything) {
     EXPECT_TRUE(all_white(store.flatQualityMap().pixels, kQualityMapBytes));
 
     std::vector<std::uint8_t> capture(kImageBytes, 7);
-    std::uint8_t* const thumb = store.flatImages(RightThumb);
+    const std::uint8_t* const thumb = store.flatImages(RightThumb);
     store.storeCapture(ImageKind::Flat, RightThumb, capture.data());
     EXPECT_EQ(store.flatImages(RightThumb)[359999], 7);
     EXPECT_TRUE(all_white(store.rollImages(RightThumb), kImageBytes));
@@ -49,6 +50,37 @@ TEST(FingerImageStore, StartsWhiteStoresByKindAndClearsEverything) {
     EXPECT_EQ(store.verifyProbeImage()[kImageBytes], 1);
     EXPECT_EQ(store.rollQualityMap().width, 620);
     EXPECT_EQ(store.flatImages(RightThumb), thumb);  // addresses never move
+}
+
+struct RecordingObserver final : StoreObserver {
+    std::vector<std::string> heard;
+    const FingerImageStore* store = nullptr;
+    void imageStored(ImageKind kind, int slot) override {
+        // Told after the copy: the new image is there to be read.
+        heard.push_back((kind == ImageKind::Flat ? "flat " : "roll ") + std::to_string(slot) +
+                        " " + std::to_string(store->image(kind, slot)[0]));
+    }
+    void allCleared() override {
+        heard.push_back("cleared " + std::to_string(store->flatImages(0)[0]));
+    }
+};
+
+TEST(FingerImageStore, TheObserverHearsOfEveryChangeAfterItIsMade) {
+    FingerImageStore store;
+    RecordingObserver observer;
+    observer.store = &store;
+    std::vector<std::uint8_t> capture(kImageBytes, 7);
+    store.storeCapture(ImageKind::Flat, LeftRing, capture.data());  // nobody listens yet
+    store.setObserver(&observer);
+    store.storeCapture(ImageKind::Roll, RightLittle, capture.data());
+    capture[0] = 9;
+    store.storeCapture(ImageKind::Flat, RightLittle, capture.data());
+    store.storeCapture(ImageKind::Flat, RightLittle, capture.data());
+    store.clearAll();
+    store.setObserver(nullptr);
+    store.clearAll();
+    EXPECT_EQ(observer.heard, (std::vector<std::string>{"roll 0 7", "flat 0 9", "flat 0 9",
+                                                        "cleared 255"}));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "review/review_page.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -9,6 +8,7 @@
 
 #include "controls/bitmap_button.h"
 #include "controls/colour_label.h"
+#include "controls/dialog_group_box.h"
 #include "controls/dialog_units.h"
 #include "controls/save_image_as.h"
 #include "controls/station_dialogs.h"
@@ -44,7 +44,7 @@ ReviewPage::ReviewPage(const ReviewPageLayout& layout, images::FingerImageStore&
         const int x = column == 4 ? layout.lastThumbnailX : kThumbnailX[column];
         const int y = top ? 8 : layout.bottomThumbnailY;
         const int slot = ReviewPageLogic::thumbnailSlot(k);
-        auto* frame = new QGroupBox(this);
+        auto* frame = new controls::DialogGroupBox(QString(), this);
         frame->setGeometry(dialog_rect(kFrameX[column], top ? 1 : 109, 103, 90));
         frame->lower();
         const QRect r = dialog_rect(x, y, 95, 80);
@@ -56,7 +56,8 @@ ReviewPage::ReviewPage(const ReviewPageLayout& layout, images::FingerImageStore&
         caption->setAlignment(Qt::AlignCenter);
     }
 
-    auto* info = new QGroupBox(QStringLiteral("Image information"), this);
+    // Its frame line runs through its title, so both pictures lie inside it.
+    auto* info = new controls::DialogGroupBox(QStringLiteral("Image information"), this);
     info->setGeometry(dialog_rect(42, 220, 594, 131));
     info->lower();
     enlarged_ = dialog_rect(147, 229, 145, 117);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace review {
 namespace {
@@ -38,7 +39,9 @@ TEST(ReviewPage, ViewOfAnUncapturedFingerIsPoorAndKindsKeepTheirOwnBuffers) {
     ASSERT_TRUE(flat.rightClick(rects, 50, 50));
     EXPECT_EQ(flat.selectedFinger(), images::RightThumb);
 
-    store.rollImages(images::RightThumb)[0] = 3;  // the roll page's image differs
+    std::vector<std::uint8_t> rolled(images::kImageBytes, 255);
+    rolled[0] = 3;
+    store.storeCapture(images::ImageKind::Roll, images::RightThumb, rolled.data());  // differs
     const GradePresentation p = flat.view();
     EXPECT_EQ(p.text, "Poor");
     EXPECT_EQ(p.background, (Rgb{120, 120, 120}));

@@ -17,34 +17,26 @@ namespace {
 constexpr int kResolution = 500;
 constexpr int kTemplateSize = 400;
 
-// A successful extraction (107 still delivers a complete template).
-bool extracted(int code) { return code == 0 || code == 107; }
-
-int extract_marked(const SearchTools& tools, const std::uint8_t* image,
-                   std::vector<std::uint8_t>& work, TemplateBuffer& out) {
-    std::copy_n(image, images::kImageBytes, work.begin());
-    apply_corner_mark(work.data(), images::kImageWidth, images::kImageHeight);
-    out.fill(0);  // a failed extraction must leave nothing of an earlier template behind
-    return tools.extract(work.data(), out);
-}
-
 }  // namespace
 
-SearchResult search_stored_images(const std::uint8_t* capture,
-                                  const std::array<const std::uint8_t*, images::kFingerCount>& stored,
-                                  int matcherLevel, const SearchTools& tools) {
+KeptTemplate make_kept_template(const ExtractFunction& extract, const std::uint8_t* image) {
     std::vector<std::uint8_t> work(images::kWorkImageBytes, images::kWhite);
-    TemplateBuffer probe{}, candidate{};
-    const bool probe_ok = extracted(extract_marked(tools, capture, work, probe));
+    std::copy_n(image, images::kImageBytes, work.begin());
+    apply_corner_mark(work.data(), images::kImageWidth, images::kImageHeight);
+    KeptTemplate kept;  // zeroed: a failed extraction leaves nothing of another template behind
+    kept.code = extract(work.data(), kept.record);
+    return kept;
+}
 
+SearchResult search_stored_fingers(const std::uint8_t* capture,
+                                   const std::array<StoredFinger, images::kFingerCount>& stored,
+                                   int matcherLevel, const SearchTools& tools) {
+    const KeptTemplate probe = make_kept_template(tools.extract, capture);
     for (int slot = 0; slot < images::kFingerCount; ++slot) {
-        if (tools.cancelled && tools.cancelled()) break;
-        if (tools.comparing) tools.comparing(slot, stored[static_cast<std::size_t>(slot)]);
-        if (!probe_ok) continue;  // an empty probe matches nothing
-        const bool candidate_ok =
-            extracted(extract_marked(tools, stored[static_cast<std::size_t>(slot)], work, candidate));
-        if (!candidate_ok) continue;
-        if (tools.verify(probe.data(), candidate.data(), matcherLevel) == 0) {
+        const StoredFinger& finger = stored[static_cast<std::size_t>(slot)];
+        if (tools.comparing) tools.comparing(slot, finger.image);
+        if (!probe.usable() || !finger.kept->usable()) continue;
+        if (tools.verify(probe.record.data(), finger.kept->record.data(), matcherLevel) == 0) {
             char text[64];
             std::snprintf(text, sizeof text, kTextVerifySuccessFormat,
                           images::kFingerLabels[static_cast<std::size_t>(slot)]);

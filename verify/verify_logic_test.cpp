@@ -62,11 +62,13 @@ TEST(VerifyCallback, AnswerTable) {
 }
 
 // Images told apart by their value at a pixel away from the corners; the scripted extractor
-// writes that value into the template and "matches" equal values.
+// writes that value and the top-left corner byte (the mark) into the template and "matches"
+// equal values.
 constexpr std::size_t kTagPixel = 1000;
 
 struct ScriptedSearch {
     std::map<int, int> extractFails;  // tag -> result code
+    std::vector<int> extracted;       // tags, in order
     std::vector<int> compared;        // candidate tags, in order
     std::vector<int> levels;
 
@@ -74,11 +76,13 @@ struct ScriptedSearch {
         SearchTools t;
         t.extract = [this](const std::uint8_t* image, TemplateBuffer& out) {
             const int tag = image[kTagPixel];
+            extracted.push_back(tag);
             EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0; }))
-                << "the candidate record is cleared before each extraction";
+                << "every record is zeroed before its extraction";
             if (auto f = extractFails.find(tag); f != extractFails.end()) return f->second;
             out[0] = static_cast<std::uint8_t>(tag);
             out[1] = 1;
+            out[2] = image[0];
             return 0;
         };
         t.verify = [this](const std::uint8_t* probe, const std::uint8_t* candidate, int level) {
@@ -96,12 +100,24 @@ protected:
         for (int slot = 0; slot < images::kFingerCount; ++slot) {
             images_[slot].assign(images::kImageBytes, 255);
             images_[slot][kTagPixel] = static_cast<std::uint8_t>(10 + slot);
-            stored_[slot] = images_[slot].data();
         }
         capture_.assign(images::kImageBytes, 255);
     }
+    // Keeps each image's template, as the store's observer does when it is stored.
+    SearchResult search(int level) {
+        std::array<KeptTemplate, images::kFingerCount> kept;
+        std::array<StoredFinger, images::kFingerCount> stored{};
+        const SearchTools tools = script.tools();
+        for (int slot = 0; slot < images::kFingerCount; ++slot) {
+            kept[slot] = make_kept_template(tools.extract, images_[slot].data());
+            stored[slot] = {images_[slot].data(), &kept[slot]};
+        }
+        script.extracted.clear();
+        const SearchResult r = search_stored_fingers(capture_.data(), stored, level, tools);
+        EXPECT_EQ(script.extracted, std::vector<int>{capture_[kTagPixel]}) << "only the probe";
+        return r;
+    }
     std::vector<std::uint8_t> images_[images::kFingerCount];
-    std::array<const std::uint8_t*, images::kFingerCount> stored_{};
     std::vector<std::uint8_t> capture_;
     ScriptedSearch script;
 };
@@ -110,7 +126,7 @@ TEST_F(Search, FirstMatchInSlotOrderWins) {
     images_[images::RightThumb][kTagPixel] = 42;
     images_[images::RightIndex][kTagPixel] = 42;
     capture_[kTagPixel] = 42;
-    const SearchResult r = search_stored_images(capture_.data(), stored_, 5, script.tools());
+    const SearchResult r = search(5);
     EXPECT_EQ(r.matchedSlot, images::RightIndex);
     EXPECT_EQ(r.text, "Verify Success --- Right Index");
     EXPECT_EQ(script.compared, (std::vector<int>{10, 11, 12, 42}));
@@ -119,7 +135,7 @@ TEST_F(Search, FirstMatchInSlotOrderWins) {
 
 TEST_F(Search, NoMatchIsVerifyFail) {
     capture_[kTagPixel] = 99;
-    const SearchResult r = search_stored_images(capture_.data(), stored_, 1, script.tools());
+    const SearchResult r = search(1);
     EXPECT_EQ(r.matchedSlot, -1);
     EXPECT_EQ(r.text, "Verify Fail");
     EXPECT_EQ(script.compared.size(), 10u);
@@ -133,21 +149,33 @@ TEST_F(Search, FailedExtractionNeverMatchesUnderAnotherFinger) {
     images_[3][kTagPixel] = 60;
     script.extractFails[60] = 106;
     images_[4][kTagPixel] = 12;
-    const SearchResult r = search_stored_images(capture_.data(), stored_, 5, script.tools());
+    const SearchResult r = search(5);
     EXPECT_EQ(r.matchedSlot, 4);
     EXPECT_EQ(std::count(script.compared.begin(), script.compared.end(), 60), 0);
 
     script.compared.clear();
     script.extractFails[12] = 106;  // the probe fails: nothing is compared, nothing matches
-    EXPECT_EQ(search_stored_images(capture_.data(), stored_, 5, script.tools()).text, "Verify Fail");
+    EXPECT_EQ(search(5).text, "Verify Fail");
     EXPECT_TRUE(script.compared.empty());
 }
 
-TEST_F(Search, StoredImagesAreMarkedOnlyInCopies) {
-    images_[0][0] = 1;
-    images_[0][600 + 1] = 2;
-    search_stored_images(capture_.data(), stored_, 5, script.tools());
-    EXPECT_EQ(images_[0][0], 1);
+TEST(KeptTemplate, MadeFromAMarkedCopyOfTheImage) {
+    ScriptedSearch script;
+    std::vector<std::uint8_t> image(images::kImageBytes, 255);
+    image[0] = 1;
+    image[600 + 1] = 2;
+    image[kTagPixel] = 30;
+    const KeptTemplate kept = make_kept_template(script.tools().extract, image.data());
+    EXPECT_TRUE(kept.usable());
+    EXPECT_EQ(kept.record[0], 30);
+    EXPECT_EQ(kept.record[2], 2);  // the corner mark was in the extracted copy
+    EXPECT_EQ(image[0], 1);        // and never in the image
+    script.extractFails[30] = 107;  // a template from an odd ridge period is still complete
+    EXPECT_TRUE(make_kept_template(script.tools().extract, image.data()).usable());
+    script.extractFails[30] = 102;
+    const KeptTemplate failed = make_kept_template(script.tools().extract, image.data());
+    EXPECT_FALSE(failed.usable());
+    EXPECT_EQ(failed.code, 102);
 }
 
 // The page's logic with a scripted sensor and a recording view.
@@ -171,8 +199,6 @@ struct RecordingVerifyView final : VerifyPageView {
     void drawCaptureImage() override {}
     void showComparison(const std::uint8_t*) override { ++comparisons; }
     void showSource(SourceKind k) override { source = k; }
-    void setVerifying(bool v) override { verifyingShown.push_back(v); }
-    std::vector<bool> verifyingShown;
     std::string last() {
         std::lock_guard lock(mutex);
         return results.empty() ? "" : results.back();
@@ -186,9 +212,36 @@ struct Scanner final : capture::SharedScanner {
     int deviceReady() const override { return ready; }
 };
 
+std::vector<std::uint8_t> tagged_image(int tag) {
+    std::vector<std::uint8_t> image(images::kImageBytes, 255);
+    image[kTagPixel] = static_cast<std::uint8_t>(tag);
+    image[601] = static_cast<std::uint8_t>(tag + 1);  // what the corner mark takes
+    return image;
+}
+
 class VerifyPage : public ::testing::Test {
 protected:
-    VerifyPage() : page(store, view, scanner, guard, ui.poster(), script.tools()) {}
+    VerifyPage() : page(store, view, scanner, guard, ui.poster(), tools()) {}
+    SearchTools tools() {
+        script.extractFails[255] = 102;  // a white image has no template
+        return script.tools();
+    }
+    void storeImage(images::ImageKind kind, int slot, int tag) {
+        store.storeCapture(kind, slot, tagged_image(tag).data());
+    }
+    // Every kept template is what extracting the stored image with its mark gives now.
+    void expectKeptTemplatesExact() {
+        const std::size_t extractions = script.extracted.size();
+        for (images::ImageKind kind : {images::ImageKind::Flat, images::ImageKind::Roll}) {
+            for (int slot = 0; slot < images::kFingerCount; ++slot) {
+                const KeptTemplate& kept = page.keptTemplates().of(kind, slot);
+                const KeptTemplate now = make_kept_template(tools().extract, store.image(kind, slot));
+                EXPECT_EQ(kept.code, now.code) << slot;
+                EXPECT_EQ(kept.record, now.record) << slot;
+            }
+        }
+        script.extracted.resize(extractions);  // the checks' own extractions
+    }
     void capture() {
         page.preview();
         ui.runOne();
@@ -259,10 +312,11 @@ TEST_F(VerifyPage, RolledGrabTwiceStartsThenAbandons) {
 
 TEST_F(VerifyPage, VerifySearchesTheChosenKindAtTheSliderLevel) {
     store.verifyCaptureImage()[kTagPixel] = 77;
-    store.rollImages(images::LeftRing)[kTagPixel] = 77;
+    storeImage(images::ImageKind::Roll, images::LeftRing, 77);
+    storeImage(images::ImageKind::Flat, images::LeftRing, 50);
     page.setSliderPosition(0);
-    EXPECT_EQ(page.verify().text, "Verify Fail");  // flat images are all white
-    EXPECT_EQ(script.levels.back(), 1);
+    EXPECT_EQ(page.verify().text, "Verify Fail");  // no flat image matches
+    ASSERT_EQ(script.levels, std::vector<int>{1});
     page.setSourceKind(RollSource);
     EXPECT_EQ(view.source, RollSource);
     page.setSliderPosition(8);
@@ -272,20 +326,52 @@ TEST_F(VerifyPage, VerifySearchesTheChosenKindAtTheSliderLevel) {
     EXPECT_EQ(page.comparisonImage()[kTagPixel], 77);  // the matched image stays shown
 }
 
-TEST_F(VerifyPage, VerifyOnAWorkerReportsThroughTheQueue) {
-    store.verifyCaptureImage()[kTagPixel] = 13;
-    store.flatImages(3)[kTagPixel] = 13;
-    page.startVerify();
-    page.startVerify();  // ignored while one runs
-    EXPECT_TRUE(page.verifying());
-    // Four compared images (slots 0..3) and then the result reach the queue.
-    for (int i = 0; i < 5; ++i) ui.runOne();
-    page.waitForVerify();
-    EXPECT_FALSE(page.verifying());
-    EXPECT_EQ(view.last(), "Verify Success --- Right Index");
-    EXPECT_EQ(view.verifyingShown, (std::vector<bool>{true, false}));
-    EXPECT_EQ(view.comparisons, 4);
-    EXPECT_EQ(page.comparisonImage()[kTagPixel], 13);
+// The stored images' templates are made when they are stored and dropped by All Clear; Verify
+// extracts the capture alone and runs to its end inside the call.
+TEST_F(VerifyPage, VerifyExtractsOnlyTheCaptureAgainstTemplatesKeptAtStoring) {
+    storeImage(images::ImageKind::Flat, images::RightIndex, 20);
+    storeImage(images::ImageKind::Flat, images::LeftMiddle, 21);
+    storeImage(images::ImageKind::Roll, images::RightIndex, 22);
+    EXPECT_EQ(script.extracted, (std::vector<int>{20, 21, 22}));
+    expectKeptTemplatesExact();
+
+    store.verifyCaptureImage()[kTagPixel] = 21;
+    script.extracted.clear();
+    EXPECT_EQ(page.verify().text, "Verify Success --- Left Middle");
+    EXPECT_EQ(script.extracted, std::vector<int>{21});
+    EXPECT_EQ(view.comparisons, 8);
+    EXPECT_EQ(page.comparisonImage()[kTagPixel], 21);
+
+    // A capture taken again replaces its slot's template at once.
+    storeImage(images::ImageKind::Flat, images::RightIndex, 21);
+    EXPECT_EQ(script.extracted, (std::vector<int>{21, 21}));
+    expectKeptTemplatesExact();
+    script.extracted.clear();
+    EXPECT_EQ(page.verify().text, "Verify Success --- Right Index");
+    EXPECT_EQ(script.extracted, std::vector<int>{21});
+
+    // All Clear drops them all without extracting anything: every slot is white again.
+    store.clearAll();
+    EXPECT_EQ(script.extracted, std::vector<int>{21});
+    expectKeptTemplatesExact();
+    store.verifyCaptureImage()[kTagPixel] = 21;
+    EXPECT_EQ(page.verify().text, "Verify Fail");
+}
+
+// A page made after captures takes the templates of what the store already holds.
+TEST(KeptTemplates, TakeWhatTheStoreHoldsAndDetachWhenDestroyed) {
+    images::FingerImageStore store;
+    ScriptedSearch script;
+    store.storeCapture(images::ImageKind::Roll, images::LeftLittle, tagged_image(40).data());
+    {
+        KeptTemplates kept(store, script.tools().extract);
+        EXPECT_EQ(script.extracted, std::vector<int>{40});
+        EXPECT_EQ(kept.of(images::ImageKind::Roll, images::LeftLittle).record[0], 40);
+        EXPECT_EQ(kept.of(images::ImageKind::Roll, images::LeftLittle).record[2], 41);
+        EXPECT_EQ(store.observer(), &kept);
+    }
+    EXPECT_EQ(store.observer(), nullptr);
+    store.clearAll();  // nobody is told
 }
 
 }  // namespace

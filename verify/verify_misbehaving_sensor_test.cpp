@@ -31,7 +31,6 @@ struct QuietView final : VerifyPageView {
     void drawCaptureImage() override {}
     void showComparison(const std::uint8_t*) override {}
     void showSource(SourceKind) override {}
-    void setVerifying(bool) override {}
 };
 
 struct LoadedScanner final : capture::SharedScanner {

@@ -1,7 +1,6 @@
 #include "verify/verify_page.h"
 
 #include <QButtonGroup>
-#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -12,6 +11,7 @@
 #include <QThread>
 
 #include "controls/colour_label.h"
+#include "controls/dialog_group_box.h"
 #include "controls/dialog_units.h"
 #include "controls/save_image_as.h"
 #include "controls/station_dialogs.h"
@@ -46,7 +46,7 @@ VerifyPage::VerifyPage(images::FingerImageStore& store, const capture::SharedSca
     view_.SetSize(images::kImageWidth, images::kImageHeight);
 
     auto group = [this](const char* title, QRect r) {
-        auto* g = new QGroupBox(QString::fromUtf8(title), this);
+        auto* g = new controls::DialogGroupBox(QString::fromUtf8(title), this);
         g->setGeometry(r);
         g->lower();
     };
@@ -114,7 +114,7 @@ VerifyPage::VerifyPage(images::FingerImageStore& store, const capture::SharedSca
     verify_ = button("Verify", 541);
     connect(preview_, &QPushButton::clicked, this, [this] { logic_->preview(); });
     connect(grab_, &QPushButton::clicked, this, [this] { logic_->grab(); });
-    connect(verify_, &QPushButton::clicked, this, [this] { logic_->startVerify(); });
+    connect(verify_, &QPushButton::clicked, this, [this] { logic_->verify(); });
 
     result_ = new controls::ColourLabel(this);
     result_->setGeometry(dialog_rect(354, 310, 282, 41));
@@ -124,7 +124,7 @@ VerifyPage::VerifyPage(images::FingerImageStore& store, const capture::SharedSca
 }
 
 VerifyPage::~VerifyPage() {
-    // End a running capture or search while the widgets they report to still exist.
+    // End a running capture while the widgets it reports to still exist.
     logic_.reset();
 }
 
@@ -139,11 +139,14 @@ void VerifyPage::paintEvent(QPaintEvent*) {
     };
     for (int slot = 0; slot < images::kFingerCount; ++slot)
         draw(thumbnails_[static_cast<std::size_t>(slot)], logic_->storedImage(slot));
-    const bool live = !logic_->captureIdle() && !liveFrame_.isEmpty();
-    draw(capture_, live ? reinterpret_cast<const std::uint8_t*>(liveFrame_.constData())
-                        : logic_->captureImage());
-    draw(captureCopy_, logic_->captureIdle() ? logic_->captureImage()
-                                             : reinterpret_cast<const std::uint8_t*>(liveFrame_.constData()));
+    // The newest frame while a capture runs; until its first frame arrives (and afterwards),
+    // the capture image. Only a whole frame is ever drawn.
+    const bool live = !logic_->captureIdle() &&
+                      liveFrame_.size() == static_cast<qsizetype>(images::kImageBytes);
+    const std::uint8_t* shown = live ? reinterpret_cast<const std::uint8_t*>(liveFrame_.constData())
+                                     : logic_->captureImage();
+    draw(capture_, shown);
+    draw(captureCopy_, shown);
     draw(comparison_, logic_->comparisonImage());
 }
 
@@ -190,13 +193,5 @@ void VerifyPage::drawCaptureImage() {
 void VerifyPage::showComparison(const std::uint8_t*) { repaint(comparison_); }
 
 void VerifyPage::showSource(SourceKind) { repaint(); }
-
-void VerifyPage::setVerifying(bool verifying) {
-    for (QWidget* w : {static_cast<QWidget*>(preview_), static_cast<QWidget*>(grab_),
-                       static_cast<QWidget*>(verify_), static_cast<QWidget*>(sources_[0]),
-                       static_cast<QWidget*>(sources_[1]), static_cast<QWidget*>(captures_[0]),
-                       static_cast<QWidget*>(captures_[1])})
-        w->setEnabled(!verifying);
-}
 
 }  // namespace verify

@@ -41,6 +41,7 @@ public:
     QSlider* levelSlider() const { return slider_; }
     QLabel* levelName() const { return levelName_; }
     QRect captureRect() const { return capture_; }
+    QRect captureCopyRect() const { return captureCopy_; }
 
     // From the scan page, through the main window.
     void setRollEnabled(bool enabled);
@@ -59,7 +60,6 @@ private:
     void drawCaptureImage() override;
     void showComparison(const std::uint8_t* image) override;
     void showSource(SourceKind kind) override;
-    void setVerifying(bool verifying) override;
 
 
     controls::StationDialogs& dialogs_;

@@ -1,8 +1,7 @@
 #include "verify/verify_page_logic.h"
 
 #include <algorithm>
-#include <memory>
-#include <vector>
+#include <array>
 
 #include "capture/capture_decisions.h"
 #include "scanner/sensor_codes.h"
@@ -29,11 +28,9 @@ VerifyPageLogic::VerifyPageLogic(images::FingerImageStore& store, VerifyPageView
                                  capture::CaptureGuard& guard, capture::UiPoster post,
                                  SearchTools tools)
     : store_(store), view_(view), scanner_(scanner), guard_(guard), post_(std::move(post)),
-      tools_(std::move(tools)) {}
+      tools_(std::move(tools)), kept_(store, tools_.extract) {}
 
 VerifyPageLogic::~VerifyPageLogic() {
-    closing_.store(true);
-    waitForVerify();
     grabRequest_.store(kStopRequested);
     route_.remove();  // frames from now on are answered "abandon" and reach nothing here
     if (!captureReturn_.waitFor(capture::kCaptureReturnGrace))
@@ -44,10 +41,6 @@ VerifyPageLogic::~VerifyPageLogic() {
 
 void VerifyPageLogic::waitForWorker() {
     if (worker_.joinable()) worker_.join();
-}
-
-void VerifyPageLogic::waitForVerify() {
-    if (verifyWorker_.joinable()) verifyWorker_.join();
 }
 
 const std::uint8_t* VerifyPageLogic::storedImage(int slot) const {
@@ -131,58 +124,20 @@ void VerifyPageLogic::grab() {
 SearchResult VerifyPageLogic::verify() {
     view_.setResult(kTextProcessing);
     view_.drawCaptureImage();
-    std::array<const std::uint8_t*, images::kFingerCount> stored{};
-    for (int slot = 0; slot < images::kFingerCount; ++slot) stored[static_cast<std::size_t>(slot)] = storedImage(slot);
+    const images::ImageKind kind =
+        sourceKind_ == FlatSource ? images::ImageKind::Flat : images::ImageKind::Roll;
+    std::array<StoredFinger, images::kFingerCount> stored{};
+    for (int slot = 0; slot < images::kFingerCount; ++slot)
+        stored[static_cast<std::size_t>(slot)] = {store_.image(kind, slot), &kept_.of(kind, slot)};
     SearchTools tools = tools_;
     tools.comparing = [this](int, const std::uint8_t* image) {
         std::copy_n(image, images::kImageBytes, store_.verifyProbeImage());
         view_.showComparison(store_.verifyProbeImage());
     };
-    SearchResult result = search_stored_images(store_.verifyCaptureImage(), stored,
-                                               matcher_level(sliderPosition_), tools);
+    SearchResult result = search_stored_fingers(store_.verifyCaptureImage(), stored,
+                                                matcher_level(sliderPosition_), tools);
     view_.setResult(result.text);
     return result;
-}
-
-}  // namespace verify
-
-namespace verify {
-
-void VerifyPageLogic::startVerify() {
-    if (verifying_) return;
-    waitForVerify();
-    verifying_ = true;
-    view_.setVerifying(true);
-    view_.setResult(kTextProcessing);
-    view_.drawCaptureImage();
-
-    // The worker reads copies: a capture stored meanwhile cannot change what it compares.
-    using Image = std::vector<std::uint8_t>;
-    auto images = std::make_shared<std::vector<Image>>();
-    images->emplace_back(store_.verifyCaptureImage(), store_.verifyCaptureImage() + images::kImageBytes);
-    for (int slot = 0; slot < images::kFingerCount; ++slot)
-        images->emplace_back(storedImage(slot), storedImage(slot) + images::kImageBytes);
-
-    SearchTools tools = tools_;
-    tools.comparing = [this](int, const std::uint8_t* image) {
-        post_([this, shown = Image(image, image + images::kImageBytes)] {
-            std::copy(shown.begin(), shown.end(), store_.verifyProbeImage());
-            view_.showComparison(store_.verifyProbeImage());
-        });
-    };
-    tools.cancelled = [this] { return closing_.load(); };
-    const int level = matcher_level(sliderPosition_);
-    verifyWorker_ = std::thread([this, images, tools, level] {
-        std::array<const std::uint8_t*, images::kFingerCount> stored{};
-        for (int slot = 0; slot < images::kFingerCount; ++slot)
-            stored[static_cast<std::size_t>(slot)] = (*images)[static_cast<std::size_t>(slot) + 1].data();
-        const SearchResult result = search_stored_images((*images)[0].data(), stored, level, tools);
-        post_([this, result] {
-            view_.setResult(result.text);
-            verifying_ = false;
-            view_.setVerifying(false);
-        });
-    });
 }
 
 }  // namespace verify

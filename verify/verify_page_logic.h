@@ -15,6 +15,7 @@
 #include "images/finger_image_store.h"
 #include "scanner/capture_callback_routes.h"
 #include "scanner/sensor_library.h"
+#include "verify/kept_templates.h"
 #include "verify/verification_search.h"
 #include "verify/verify_texts.h"
 
@@ -36,8 +37,6 @@ public:
     virtual void drawCaptureImage() = 0;
     virtual void showComparison(const std::uint8_t* image) = 0;
     virtual void showSource(SourceKind kind) = 0;  // the thumbnails of the chosen kind
-    // While a verification runs on its worker, the page's buttons are disabled.
-    virtual void setVerifying(bool verifying) = 0;
 
 protected:
     ~VerifyPageView() = default;
@@ -62,13 +61,9 @@ public:
 
     void preview();
     void grab();
-    // The search on the calling thread (tests, benchmarks).
+    // The Verify button: the search, at once on the user-interface thread. Only the capture is
+    // extracted; the stored images' templates were kept when they were stored.
     SearchResult verify();
-    // The search on a worker, so that the window keeps painting (it takes most of a second):
-    // the images are copied first, each compared image and the result come back as queued
-    // calls. A second start while one runs is ignored.
-    void startVerify();
-    bool verifying() const { return verifying_; }
     void setSourceKind(SourceKind kind);
     void setCaptureKind(CaptureKind kind) { captureKind_ = kind; }
     void setSliderPosition(int position) { sliderPosition_ = position; }
@@ -82,9 +77,9 @@ public:
     const std::uint8_t* captureImage() const { return store_.verifyCaptureImage(); }
     const std::uint8_t* comparisonImage() const { return store_.verifyProbeImage(); }
     const std::uint8_t* storedImage(int slot) const;
+    KeptTemplates& keptTemplates() { return kept_; }
 
     void waitForWorker();
-    void waitForVerify();
 
 private:
     static int onFrame(void* context, const scanner::CaptureProgress* info);
@@ -106,9 +101,7 @@ private:
     std::atomic<int> grabRequest_{0};
     std::atomic<int> captureIdle_{1};
     std::thread worker_;
-    bool verifying_ = false;
-    std::atomic<bool> closing_{false};
-    std::thread verifyWorker_;
+    KeptTemplates kept_;
     capture::CaptureReturn captureReturn_;
     // Removed first thing when the page closes; last here, so that it goes first anyway.
     scanner::CaptureCallbackRoute route_{this, &VerifyPageLogic::onFrame};

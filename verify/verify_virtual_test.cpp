@@ -36,31 +36,66 @@ struct QuietVerifyView final : VerifyPageView {
     void drawCaptureImage() override {}
     void showComparison(const std::uint8_t*) override {}
     void showSource(SourceKind) override {}
-    void setVerifying(bool) override {}
 };
 
-TEST(VerifyOnVirtualScanner, FindsTheRightIndexAmongTenFlatCaptures) {
-    images::FingerImageStore store;
-    RecordingView scanView;
-    RecordingLinks links;
-    capture::CaptureGuard guard;
-    UiQueue ui;
-    capture::ScanPageLogic scan(store, scanView, links, guard, ui.poster());
-    scan.findDevice();
-    ASSERT_EQ(scanView.scannerList, std::vector<std::string>{"OMRA07 (ID:00)"})
-        << "the virtual scanner library (libtvsens05.so) was not found beside the tests";
-    scan.initializeDevice();
-    for (int slot = 0; slot < images::kFingerCount; ++slot) {
+// Every template the verify page keeps is exactly what extracting the stored image, with its
+// corner mark, gives at this moment.
+void expect_kept_templates_exact(VerifyPageLogic& page, const images::FingerImageStore& store,
+                                 const char* when) {
+    const SearchTools tools = station_search_tools();
+    for (images::ImageKind kind : {images::ImageKind::Flat, images::ImageKind::Roll}) {
+        for (int slot = 0; slot < images::kFingerCount; ++slot) {
+            const KeptTemplate& kept = page.keptTemplates().of(kind, slot);
+            const KeptTemplate now = make_kept_template(tools.extract, store.image(kind, slot));
+            EXPECT_EQ(kept.code, now.code) << when << ", slot " << slot;
+            EXPECT_EQ(kept.record, now.record) << when << ", slot " << slot;
+        }
+    }
+}
+
+class VerifyOnVirtualScanner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scan.findDevice();
+        ASSERT_EQ(scanView.scannerList, std::vector<std::string>{"OMRA07 (ID:00)"})
+            << "the virtual scanner library (libtvsens05.so) was not found beside the tests";
+        scan.initializeDevice();
+    }
+    void captureFlat(int slot) {
         scan.clickFinger(slot);
         scan.preview();
         ui.runOne();
         scan.waitForWorker();
         ASSERT_EQ(scanView.logLines().back(), "Success") << slot;
     }
+    void captureRolled(int slot) {
+        scan.clickFinger(slot);
+        const int before = scanView.liveFrames();
+        scan.preview();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (scanView.liveFrames() < before + 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        scan.grab();  // start rolling; the library completes the roll itself
+        ui.runOne();
+        scan.waitForWorker();
+        ASSERT_EQ(scanView.logLines().back(), "Success") << slot;
+    }
 
-    LinkedScanner shared(links);
+    images::FingerImageStore store;
+    RecordingView scanView;
+    RecordingLinks links;
+    capture::CaptureGuard guard;
+    UiQueue ui;
+    capture::ScanPageLogic scan{store, scanView, links, guard, ui.poster()};
+    LinkedScanner shared{links};
     QuietVerifyView view;
-    VerifyPageLogic page(store, view, shared, guard, ui.poster());
+    // As in the station, the verify page exists before the first capture.
+    VerifyPageLogic page{store, view, shared, guard, ui.poster()};
+};
+
+TEST_F(VerifyOnVirtualScanner, FindsTheRightIndexAmongTenFlatCaptures) {
+    for (int slot = 0; slot < images::kFingerCount; ++slot) ASSERT_NO_FATAL_FAILURE(captureFlat(slot));
+
     ASSERT_TRUE(scan.setVirtualFinger(images::RightIndex, scanner::kFingerNormal));
     page.preview();
     // A flat verify capture ends on Grab, once the finger has settled.
@@ -74,6 +109,36 @@ TEST(VerifyOnVirtualScanner, FindsTheRightIndexAmongTenFlatCaptures) {
     EXPECT_EQ(page.verify().text, "Verify Success --- Right Index");
     page.setSourceKind(RollSource);  // nothing rolled was captured
     EXPECT_EQ(page.verify().text, "Verify Fail");
+}
+
+TEST_F(VerifyOnVirtualScanner, KeptTemplatesFollowCapturesRecapturesAndAllClear) {
+    for (int slot : {images::RightThumb, images::LeftIndex, images::LeftLittle})
+        ASSERT_NO_FATAL_FAILURE(captureFlat(slot));
+    scan.switchMode(capture::Roll);
+    for (int slot : {images::RightThumb, images::RightRing}) ASSERT_NO_FATAL_FAILURE(captureRolled(slot));
+    expect_kept_templates_exact(page, store, "after captures");
+    EXPECT_TRUE(page.keptTemplates().of(images::ImageKind::Flat, images::LeftIndex).usable());
+    EXPECT_TRUE(page.keptTemplates().of(images::ImageKind::Roll, images::RightThumb).usable());
+
+    // The left index again, dry this time, and the rolled right thumb again: new prints.
+    scan.switchMode(capture::FlatOne);
+    const std::vector<std::uint8_t> before(store.flatImages(images::LeftIndex),
+                                           store.flatImages(images::LeftIndex) + images::kImageBytes);
+    scanView.answerYes = true;  // "Already captured, do you retry ?"
+    scan.clickFinger(images::LeftIndex);
+    scan.setVirtualCondition(scanner::kFingerDry);
+    ASSERT_NO_FATAL_FAILURE(captureFlat(images::LeftIndex));
+    EXPECT_FALSE(std::equal(before.begin(), before.end(), store.flatImages(images::LeftIndex)));
+    scan.setVirtualCondition(scanner::kFingerNormal);
+    scan.switchMode(capture::Roll);
+    scan.clickFinger(images::RightThumb);
+    ASSERT_NO_FATAL_FAILURE(captureRolled(images::RightThumb));
+    expect_kept_templates_exact(page, store, "after re-captures");
+
+    scan.allClear();
+    expect_kept_templates_exact(page, store, "after All Clear");
+    ASSERT_NO_FATAL_FAILURE(captureRolled(images::LeftMiddle));
+    expect_kept_templates_exact(page, store, "after a capture following All Clear");
 }
 
 }  // namespace
