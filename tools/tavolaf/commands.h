@@ -17,10 +17,13 @@ struct Command {
     DefineCommand define;
 };
 
+CommandRun define_an2k(CLI::App& app);
+CommandRun define_convert(CLI::App& app);
 CommandRun define_eval(CLI::App& app);
 CommandRun define_extract(CLI::App& app);
 CommandRun define_match(CLI::App& app);
 CommandRun define_nfiq(CLI::App& app);
+CommandRun define_seqcheck(CLI::App& app);
 CommandRun define_synth(CLI::App& app);
 
 // In the order `tavolaf help` lists them.

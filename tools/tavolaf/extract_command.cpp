@@ -21,6 +21,10 @@
 #include "extract/extractor_session.h"
 #include "image_input.h"
 #include "images/grey_image_io.h"
+#include "interchange/finger_codes.h"
+#include "interchange/minutiae_record.h"
+#include "interchange/template_minutiae.h"
+#include "output_file.h"
 #include "template/finger_template.h"
 
 namespace tavolaf {
@@ -29,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kResolution = 500;  // accepted by the extractor, not used
-constexpr const char* kTemplateExtension = ".tpl";
+constexpr int kDefaultPpi = 500;
 constexpr const char* kOverlayExtension = ".overlay.png";
 
 struct Options {
@@ -37,33 +41,8 @@ struct Options {
     std::optional<fs::path> output_dir;
     std::optional<std::pair<int, int>> raw_size;
     bool overlay = false;
+    std::string format = "tpl";  // tpl, iso or ansi: also the extension written
 };
-
-// Writes under a temporary name and renames into place, so a failed write leaves neither a
-// half template nor a damaged earlier one. Returns an empty string or the reason.
-std::string write_file(const fs::path& path, const std::uint8_t* bytes, std::size_t size) {
-    fs::path temporary = path;
-    temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return "cannot create " + temporary.string();
-        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return "cannot write " + temporary.string();
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return "cannot rename " + temporary.string() + " to " + path.string() + ": " + ec.message();
-    }
-    return {};
-}
 
 // --- Overlay drawing -----------------------------------------------------------------------
 struct Rgb {
@@ -151,13 +130,15 @@ bool same_file(const fs::path& a, const fs::path& b) {
 // Returns true when the image was extracted and everything asked for was written.
 bool extract_one(const fs::path& path, const Options& o, std::set<fs::path>& written) {
     const std::string name = path.string();
-    const images::GreyImage grey = read_image_file(path, o.raw_size);
+    const InputImage input = read_input_image(path, o.raw_size);
+    const images::GreyImage& grey = input.grey;
     if (!grey.ok()) {
         std::fprintf(stderr, "tavolaf extract: %s\n", grey.error.c_str());
         return false;
     }
 
-    const fs::path template_path = output_path(path, o.output_dir, kTemplateExtension);
+    const std::string extension = "." + o.format;
+    const fs::path template_path = output_path(path, o.output_dir, extension.c_str());
     const fs::path overlay_path = output_path(path, o.output_dir, kOverlayExtension);
     for (const fs::path& out : {template_path, overlay_path}) {
         if (out == overlay_path && !o.overlay) continue;
@@ -199,7 +180,26 @@ bool extract_one(const fs::path& path, const Options& o, std::set<fs::path>& wri
             return false;
         }
     }
-    if (const std::string e = write_file(template_path, record.data(), record.size()); !e.empty()) {
+    std::vector<std::uint8_t> bytes(record.begin(), record.end());
+    if (o.format != "tpl") {
+        // The standard records: one view of an unknown finger, plain impression, not graded.
+        interchange::TemplateSource source;
+        source.width = grey.width;
+        source.height = grey.height;
+        source.ppi = input.ppi > 0 ? input.ppi : kDefaultPpi;
+        source.impression = interchange::kLiveScanPlain;
+        interchange::MinutiaeRecord minutiae;
+        interchange::Result r = interchange::minutiae_record_from_template(
+            record, source,
+            o.format == "iso" ? interchange::MinutiaeFormat::Iso19794_2_2005 : interchange::MinutiaeFormat::Ansi378_2004,
+            minutiae);
+        if (r.ok()) r = interchange::write_minutiae_record(minutiae, bytes);
+        if (!r.ok()) {
+            std::fprintf(stderr, "tavolaf extract: %s: %s\n", name.c_str(), r.message.c_str());
+            return false;
+        }
+    }
+    if (const std::string e = write_file_atomically(template_path, bytes); !e.empty()) {
         std::fprintf(stderr, "tavolaf extract: %s: %s\n", name.c_str(), e.c_str());
         return false;
     }
@@ -223,11 +223,17 @@ bool extract_one(const fs::path& path, const Options& o, std::set<fs::path>& wri
 }  // namespace
 
 CommandRun define_extract(CLI::App& app) {
-    describe(app, "extract IMAGE... [-o DIR] [--size WxH] [--overlay]",
-             "Extracts a fingerprint template from each image (PNG, BMP, PGM, TIFF, or RAW\n"
-             "with --size) at the image's own size and writes it as a 400-byte record named\n"
-             "as the image with its last extension replaced by .tpl (101_1.600.raw gives\n"
-             "101_1.600.tpl), next to the image or into DIR.",
+    describe(app, "extract IMAGE... [-o DIR] [--size WxH] [--format tpl|iso|ansi] [--overlay]",
+             "Extracts a fingerprint template from each image (PNG, BMP, PGM, TIFF, WSQ,\n"
+             "finger image record, or RAW with --size) at the image's own size and writes it\n"
+             "as --format gives, named as the image with its last extension replaced by the\n"
+             "format's (101_1.600.raw gives 101_1.600.tpl), next to the image or into DIR:\n"
+             "  tpl   the station's 400-byte template record\n"
+             "  iso   an ISO/IEC 19794-2:2005 finger minutiae record (.iso)\n"
+             "  ansi  an ANSI INCITS 378-2004 finger minutiae record (.ansi)\n"
+             "The minutiae records hold one view: finger position unknown, plain impression,\n"
+             "finger quality 0, minutia quality 0 (not given), the image's size and\n"
+             "resolution (500 ppi unless the file gives one).",
              "output: one line per extracted image, tab-separated: path, result code (0, or\n"
              "107 for a ridge period out of range, the template is complete), minutiae\n"
              "count, core position x,y in image pixels or -, used length in bytes.\n"
@@ -240,6 +246,8 @@ CommandRun define_extract(CLI::App& app) {
            "write the templates (and overlays) into DIR")
         ->type_name("DIR");
     add_image_size_option(app, options->raw_size, "width and height of RAW images (8-bit, no header)");
+    accept_one_of(app.add_option("--format", options->format, "the record to write (default tpl)"),
+                  {"tpl", "iso", "ansi"});
     app.add_flag("--overlay", options->overlay,
                  "also write IMAGE.overlay.png: the image with the minutiae\n"
                  "(red: ridge endings, blue: bifurcations; a line shows the\n"

@@ -20,6 +20,8 @@
 #include "extract/extractor_session.h"
 #include "images/grey_image_io.h"
 #include "images/image_files.h"
+#include "interchange/minutiae_record.h"
+#include "interchange/template_minutiae.h"
 #include "template/finger_template.h"
 
 namespace {
@@ -216,6 +218,53 @@ TEST_F(ExtractCommand, WritesTheExtractorsRecordForARealPrint) {
     const std::string written = read_text(dir_ / "101_1.600.tpl");
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), reinterpret_cast<const std::uint8_t*>(written.data())));
+}
+
+// The standard records of a real print are the template's minutiae in each format, read back
+// by the record readers; the two formats agree once converted.
+TEST_F(ExtractCommand, StandardMinutiaeRecordsOfARealPrint) {
+    const fs::path image = fs::path(TVF_SHARED_DATA_DIR) / "data" / "FVC2002_DB1_B" / "101_1.png";
+    if (!fs::exists(image)) GTEST_SKIP() << "real fingerprint images missing: " << image;
+    const images::GreyImage grey = images::read_grey_image(image);
+    ASSERT_TRUE(grey.ok()) << grey.error;
+    extract::ExtractorSession session;
+    ASSERT_EQ(session.Init(grey.width, grey.height, 500, 400), 0);
+    tmpl::FingerTemplate tpl{};
+    std::int32_t length = 0;
+    const int rc = session.Extract(grey.bytes, tpl, length, 0);
+    ASSERT_TRUE(rc == 0 || rc == 107) << rc;
+
+    interchange::MinutiaeRecord records[2];
+    const interchange::MinutiaeFormat formats[2] = {interchange::MinutiaeFormat::Iso19794_2_2005,
+                                                    interchange::MinutiaeFormat::Ansi378_2004};
+    const char* names[2] = {"iso", "ansi"};
+    for (int i = 0; i < 2; ++i) {
+        const CommandRun r = run({image.string(), "--format", names[i], "-o", dir_.string()});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(fields(lines(r.out).at(0)).at(0), image.string());
+        const std::string written = read_text(dir_ / (std::string("101_1.") + names[i]));
+        const std::vector<std::uint8_t> bytes(written.begin(), written.end());
+        const interchange::ReadResult read = interchange::read_minutiae_record(bytes, formats[i], records[i]);
+        ASSERT_TRUE(read.ok()) << names[i] << ": " << read.message;
+        EXPECT_EQ(interchange::detect_minutiae_format(bytes), formats[i]);
+
+        interchange::TemplateSource source;
+        source.width = grey.width;
+        source.height = grey.height;
+        interchange::MinutiaeRecord expected;
+        ASSERT_TRUE(interchange::minutiae_record_from_template(tpl, source, formats[i], expected).ok());
+        EXPECT_EQ(records[i], expected) << names[i];
+        ASSERT_EQ(records[i].views.size(), 1u);
+        EXPECT_GE(records[i].views[0].minutiae.size(), 8u);
+        EXPECT_EQ(records[i].width, grey.width);
+        EXPECT_EQ(records[i].x_resolution, 197);
+    }
+    EXPECT_EQ(interchange::convert_minutiae_record(records[0], formats[1]).views, records[1].views);
+    EXPECT_FALSE(fs::exists(dir_ / "101_1.tpl"));
+
+    const CommandRun bad = run({image.string(), "--format", "xyt", "-o", dir_.string()});
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_NE(bad.err.find("bad format 'xyt': --format needs tpl, iso or ansi"), std::string::npos) << bad.err;
 }
 
 TEST_F(ExtractCommand, Help) {

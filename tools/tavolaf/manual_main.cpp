@@ -89,9 +89,11 @@ std::string manual_page(const std::vector<DefinedCommand>& commands) {
         ".fi\n"
         ".SH DESCRIPTION\n"
         "\\fBtavolaf\\fR extracts templates, compares them, grades images with NFIQ 1.0, makes "
-        "synthetic impressions and evaluates the station's extractor and matcher over many images, "
-        "with the same code as the station \\fBtavolaf\\-test\\fR(1). Images are read as PNG, BMP, "
-        "PGM, TIFF or RAW (with \\fB\\-\\-size\\fR \\fIW\\fRx\\fIH\\fR).\n"
+        "synthetic impressions, evaluates the station's extractor and matcher over many images, "
+        "converts images, makes and reads ANSI/NIST\\-ITL transactions and checks ten\\-print "
+        "sessions, with the same code as the station \\fBtavolaf\\-test\\fR(1). Images are read as "
+        "PNG, BMP, PGM, TIFF, WSQ, ISO/IEC 19794\\-4 finger image records or RAW (with "
+        "\\fB\\-\\-size\\fR \\fIW\\fRx\\fIH\\fR).\n"
         ".PP\n"
         "\\fBtavolaf help\\fR lists the commands; \\fBtavolaf\\fR \\fIcommand\\fR \\fB\\-\\-help\\fR "
         "shows the options of one command, as they are given below.\n"
@@ -124,7 +126,7 @@ std::string manual_page(const std::vector<DefinedCommand>& commands) {
 // --- Bash completion ---------------------------------------------------------------------------
 
 // What follows an option that takes a value: a folder, one of its words, nothing to offer (a
-// number, a size), or else a file.
+// number, a rate, an agency identifier, a size), or else a file.
 std::string value_completion(const CLI::Option* o) {
     const std::string value = value_name(o);
     if (value.find('|') != std::string::npos) {
@@ -134,7 +136,8 @@ std::string value_completion(const CLI::Option* o) {
         return "COMPREPLY=($(compgen -W '" + words + "' -- \"$cur\"))";
     }
     if (value.find("DIR") != std::string::npos && value != "DIR_OR_LIST") return "COMPREPLY=($(compgen -d -- \"$cur\"))";
-    if (value == "N" || value == "M" || value == "S" || value == "WxH") return "COMPREPLY=()";
+    if (value == "N" || value == "M" || value == "S" || value == "R" || value == "ID" || value == "WxH")
+        return "COMPREPLY=()";
     return "COMPREPLY=($(compgen -f -- \"$cur\"))";
 }
 

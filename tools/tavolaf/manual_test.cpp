@@ -81,6 +81,10 @@ TEST(TavolafManual, ValuesCompleteByTheirKind) {
     EXPECT_EQ(complete("synth --format ''"), (std::set<std::string>{"png", "raw"}));
     EXPECT_EQ(complete("synth --condition d"), (std::set<std::string>{"dry"}));
     EXPECT_EQ(complete("match --level ''"), std::set<std::string>{});
+    EXPECT_EQ(complete("extract --format ''"), (std::set<std::string>{"tpl", "iso", "ansi"}));
+    EXPECT_EQ(complete("convert --rate ''"), std::set<std::string>{});
+    EXPECT_EQ(complete("an2k --ori ''"), std::set<std::string>{});
+    EXPECT_EQ(complete("seqcheck --l"), (std::set<std::string>{"--level"}));
     EXPECT_EQ(complete("help ma"), (std::set<std::string>{"match"}));
 }
 

@@ -179,8 +179,9 @@ CommandRun define_nfiq(CLI::App& app) {
              "Grades each image with NFIQ 1.0 (at 500 ppi) and prints one tab-separated line per image:\n"
              "the path, the result code (0 graded, 1 empty image, 2 too few minutiae, negative: failed),\n"
              "the grade (1 best .. 5) and the confidence.",
-             "Images are PNG, TIFF, BMP, PGM, or RAW with --size; NAME is the file name without its last\n"
-             "extension. Unreadable files are reported and skipped.");
+             "Images are PNG, TIFF, BMP, PGM, WSQ, finger image records (.fir), or RAW with --size;\n"
+             "NAME is the file name without its last extension. Unreadable files are reported and\n"
+             "skipped.");
     auto options = std::make_shared<Options>();
     app.add_option("IMAGE", options->images, "the images to grade")->type_name("IMAGE");
     add_image_size_option(app, options->raw_size, "size of RAW images (8-bit grey, no header)");
