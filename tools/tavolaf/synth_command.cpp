@@ -1,6 +1,7 @@
 // tavolaf synth: writes impressions of virtual fingers to image files, made by the same
 // generator as the virtual scanner's, for tests, benchmarks and evaluations of one's own.
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "work_pool.h"
 #include "images/grey_image_io.h"
 #include "synth/impression.h"
 #include "synth/master_finger.h"
@@ -141,15 +143,19 @@ int run_synth(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<std::uint8_t> image(synth::kPlatenBytes);
-    int failures = 0;
-    for (long finger = 0; finger < o.fingers; ++finger) {
-        // Made once per finger, then dropped: a long run keeps one master at a time.
+    // One finger per task on every core; each finger's lines are printed in finger order once
+    // all are made, so the listing is the same however the work was shared.
+    std::vector<std::string> listing(static_cast<std::size_t>(o.fingers));
+    std::atomic<int> failures{0};
+    run_on_pool(static_cast<std::size_t>(o.fingers), core_count(), "synth", [&](std::size_t index, unsigned) {
+        const long finger = static_cast<long>(index);
+        // Made once per finger, then dropped: a long run keeps one master per worker.
         const synth::MasterFinger master = synth::make_master_finger(o.seed, static_cast<int>(finger));
+        std::vector<std::uint8_t> image(synth::kPlatenBytes);
         for (long impression = 0; impression < o.impressions; ++impression) {
             const std::uint64_t seed = synth::mix_seed(o.seed, static_cast<std::uint64_t>(finger),
                                                        static_cast<std::uint64_t>(impression) + 1);
-            const synth::ImpressionParams params = synth::random_impression(seed, o.condition, o.rolled);
+            const synth::ImpressionParams params = synth::random_collected_impression(seed, o.condition, o.rolled);
             synth::render_impression(master, params, image.data());
             char name[64];
             std::snprintf(name, sizeof name, "f%05ld_%02ld.%s", finger, impression, o.raw ? "raw" : "png");
@@ -162,9 +168,10 @@ int run_synth(int argc, char** argv) {
                 ++failures;
                 continue;
             }
-            std::printf("%s\t%s\n", path.c_str(), synth::pattern_class_name(master.pattern.pattern));
+            listing[index] += path.string() + "\t" + synth::pattern_class_name(master.pattern.pattern) + "\n";
         }
-    }
+    });
+    for (const std::string& lines : listing) std::fputs(lines.c_str(), stdout);
     return failures == 0 ? 0 : 1;
 }
 
