@@ -90,7 +90,7 @@ FingerPattern place_finger_pattern(PatternClass pattern, std::uint64_t seed, int
     for (std::vector<Point>* points : {&p.cores, &p.deltas})
         for (Point& q : *points) q = Point{ac * q.x - as * q.y, as * q.x + ac * q.y};
     // The map varies about this by up to a pixel and a half (wider towards the base and sides).
-    p.mean_period_px = random.uniform(8.2, 10.2);
+    p.mean_period_px = random.uniform(8.6, 10.4);
 
     const double size = kSlotSize[((finger % 10) + 10) % 10] * random.uniform(0.92, 1.08);
     // Kept inside the master, which also holds the rolled skin out to the nail's edges.

@@ -89,7 +89,8 @@ TEST(OrientationField, SingularPointsOfEachClassAreWhereTheyWerePlaced) {
     }
 }
 
-TEST(RidgePeriod, StaysNearNinePixels) {
+TEST(RidgePeriod, StaysWithinEightToElevenPixelsAndDiffersFromFingerToFinger) {
+    std::vector<double> means;
     for (int finger = 0; finger < 10; ++finger) {
         const FingerPattern p = choose_finger_pattern(7, finger);
         std::vector<float> period;
@@ -97,12 +98,16 @@ TEST(RidgePeriod, StaysNearNinePixels) {
         const auto [lo, hi] = std::minmax_element(period.begin(), period.end());
         EXPECT_GE(*lo, kMinPeriodPx);
         EXPECT_LE(*hi, kMaxPeriodPx);
+        EXPECT_GT(*hi - *lo, 0.5);  // it varies over the finger
         double mean = 0;
         for (float v : period) mean += v;
-        mean /= static_cast<double>(period.size());
-        EXPECT_NEAR(mean, 9.5, 1.0);
-        EXPECT_GT(*hi - *lo, 0.5);  // it varies over the finger
+        means.push_back(mean / static_cast<double>(period.size()));
     }
+    const auto [lo, hi] = std::minmax_element(means.begin(), means.end());
+    EXPECT_GT(*hi - *lo, 0.5);  // fingers have periods of their own
+    double mean = 0;
+    for (double m : means) mean += m;
+    EXPECT_NEAR(mean / static_cast<double>(means.size()), 9.7, 0.8);
 }
 
 TEST(RidgeGrowth, GrowsRidgesOfTheGivenDirectionAndPeriod) {
@@ -145,14 +150,16 @@ TEST(MasterFinger, SameFingerSameRidgesAndOneCopyPerProcess) {
 
 TEST(Impression, SameSeedSameImageAndAnotherSeedAnother) {
     const auto master = master_finger(2, 1);
-    for (bool rolled : {false, true}) {
-        for (SkinCondition condition : {SkinCondition::Normal, SkinCondition::Dry, SkinCondition::Wet}) {
-            std::vector<std::uint8_t> first(kPlatenBytes), again(kPlatenBytes), other(kPlatenBytes);
-            render_impression(*master, random_impression(21, condition, rolled), first.data());
-            render_impression(*master, random_impression(21, condition, rolled), again.data());
-            render_impression(*master, random_impression(22, condition, rolled), other.data());
-            EXPECT_EQ(first, again) << rolled << static_cast<int>(condition);
-            EXPECT_NE(first, other) << rolled << static_cast<int>(condition);
+    for (auto* draw : {&random_impression, &random_collected_impression}) {
+        for (bool rolled : {false, true}) {
+            for (SkinCondition condition : {SkinCondition::Normal, SkinCondition::Dry, SkinCondition::Wet}) {
+                std::vector<std::uint8_t> first(kPlatenBytes), again(kPlatenBytes), other(kPlatenBytes);
+                render_impression(*master, draw(21, condition, rolled), first.data());
+                render_impression(*master, draw(21, condition, rolled), again.data());
+                render_impression(*master, draw(22, condition, rolled), other.data());
+                EXPECT_EQ(first, again) << rolled << static_cast<int>(condition);
+                EXPECT_NE(first, other) << rolled << static_cast<int>(condition);
+            }
         }
     }
 }
@@ -225,7 +232,7 @@ TEST(ElasticDistortion, KeepsTheImageSizeAndMovesNoPixelBeyondItsBound) {
 TEST(Impression, PlacementAndRotationStayWithinBounds) {
     for (std::uint64_t seed = 0; seed < 500; ++seed) {
         for (bool rolled : {false, true}) {
-            const ImpressionParams p = random_impression(seed, SkinCondition::Normal, rolled);
+            const ImpressionParams p = random_collected_impression(seed, SkinCondition::Normal, rolled);
             EXPECT_LE(std::abs(p.rotation_rad), kMaxRotationDeg * kPi / 180 + 1e-12);
             EXPECT_LE(std::abs(p.offset_x_px), 120.0);
             EXPECT_LE(std::abs(p.offset_y_px), 120.0);
@@ -236,6 +243,10 @@ TEST(Impression, PlacementAndRotationStayWithinBounds) {
     for (std::uint64_t seed = 0; seed < 50; ++seed) {
         EXPECT_LT(random_impression(seed, SkinCondition::Dry, false).moisture, -0.5);
         EXPECT_GT(random_impression(seed, SkinCondition::Wet, false).moisture, 0.5);
+        // An attended capture of normal skin is normal skin, placed near the middle.
+        const ImpressionParams attended = random_impression(seed, SkinCondition::Normal, false);
+        EXPECT_LE(std::abs(attended.moisture), 0.2);
+        EXPECT_LE(std::hypot(attended.offset_x_px, attended.offset_y_px), 60.0);
     }
 }
 
