@@ -10,120 +10,168 @@ namespace {
 
 constexpr double kPi = Random::kPi;
 
-// The skin that can touch the platen, in master coordinates: a flat fingertip's ellipse, or
-// for a roll the wider one that reaches the nail's edges.
-constexpr double kFlatHalfWidthPx = 135, kFlatHalfHeightPx = 185;
-constexpr double kRolledHalfWidthPx = 250, kRolledHalfHeightPx = 205;
-constexpr double kContactCentreYPx = 25;  // the pad lies a little below the core
+// A rolled print reaches the nail's edges: its outline is this much wider than the flat one.
+constexpr double kRolledWidening = 1.75;
+constexpr double kMaxRolledHalfWidthPx = 250;
 constexpr double kRollStripHalfPx = 95;
-constexpr int kGridStep = 8;              // the distortion is smooth: sampled every 8 px
-constexpr int kBlotchCell = 6;            // skin texture cells (dry breaks, wet smears)
-constexpr double kTextureMoisture = 0.5;
+constexpr int kGridStep = 8;     // the finger-to-platen map is smooth: computed every 8 px
+constexpr int kTextureCell = 4;  // skin texture cells, about half a ridge period
+// Share of the contact radius over which the skin's pressure falls to nothing at the edge, and
+// how much the ridges thin out there.
+constexpr double kEdgeFalloff = 0.16;
+constexpr double kEdgeThinning = 0.9;
+// Skin texture of dry and wet skin: the share of the fine cells in it (the rest is patches of
+// a few ridges), and how much of the skin at most lifts off (dry) or pools (wet). Finer breaks
+// make many more false minutiae than real dry prints show.
+constexpr float kFineTexture = 0.3f;
+constexpr double kDryBreaks = 0.5;
+constexpr double kWetPools = 0.42;
+// The outline is a rounded box: |x|^e + |y|^e = 1 with this exponent (2 is an ellipse).
+constexpr double kOutlineExponent = 2.4;
+// Share of the contact radius over which the skin's pressure falls to nothing at the edge.
+
 
 double smoothstep01(double t) {
     t = std::clamp(t, 0.0, 1.0);
     return t * t * (3 - 2 * t);
 }
 
+// Normal skin: mostly ordinary, sometimes a little dry or moist, rarely markedly so.
+double normal_moisture(Random& random) {
+    const double u = random.uniform();
+    if (u < 0.42) return random.uniform(-0.2, 0.2);
+    if (u < 0.62) return -random.uniform(0.3, 0.8);
+    if (u < 0.70) return random.uniform(0.3, 0.7);
+    return random.uniform() < 0.6 ? -random.uniform(0.8, 1.0) : random.uniform(0.7, 0.95);
+}
+
 }  // namespace
 
-ImpressionParams random_impression(std::uint64_t seed, SkinCondition condition, bool rolled) {
+namespace {
+
+// A collected set holds whatever came: besides the attended captures' variety, fingers laid
+// off to a side (the platen's edge cuts them), on the tip or flat, pressed lightly or hard,
+// skin of every day, noisy and pale captures.
+ImpressionParams draw_impression(std::uint64_t seed, SkinCondition condition, bool rolled, bool collected) {
     Random random(seed);
     ImpressionParams p;
     p.rolled = rolled;
-    p.offset_x_px = random.uniform(-35, 35);
-    p.offset_y_px = random.uniform(-35, 35);
+    // Most fingers land near the middle; now and then one lies off to a side and the platen's
+    // edge cuts it.
+    const bool off_centre = collected && random.uniform() < 0.25;
+    const double spread = off_centre ? 110 : 35;
+    p.offset_x_px = random.uniform(-spread, spread);
+    p.offset_y_px = random.uniform(-spread, spread) + (off_centre ? 0 : 10);
     const double max_rotation = (rolled ? kMaxRotationDeg / 2 : kMaxRotationDeg) * kPi / 180;
-    p.rotation_rad = random.uniform(-max_rotation, max_rotation);
-    p.pressure = random.uniform(0.85, 1.15);
+    p.rotation_rad = std::clamp(random.normal() * max_rotation / 2.2, -max_rotation, max_rotation);
+    if (!rolled) {
+        // A finger laid flatter shows more of its base, one held up on its tip less.
+        p.contact_shift_x_px = random.uniform(-18, 18);
+        p.contact_shift_y_px = collected && random.uniform() < 0.25 ? random.uniform(-80, 80) : random.uniform(-25, 25);
+    }
+    p.pressure = collected ? std::clamp(1.0 + 0.2 * random.normal(), 0.55, 1.35)
+                           : std::clamp(1.0 + 0.1 * random.normal(), 0.8, 1.2);
     switch (condition) {
-        case SkinCondition::Normal: p.moisture = random.uniform(-0.15, 0.15); break;
+        case SkinCondition::Normal: p.moisture = collected ? normal_moisture(random) : random.uniform(-0.2, 0.2); break;
         case SkinCondition::Dry: p.moisture = random.uniform(-1.0, -0.7); break;
         case SkinCondition::Wet: p.moisture = random.uniform(0.7, 1.0); break;
     }
-    p.noise_grey = random.uniform(3, 7);
-    for (DistortionWave& w : p.distortion) {
-        const double wavelength = random.uniform(250, 600);
-        const double angle = random.uniform(0, 2 * kPi);
-        w.kx = 2 * kPi / wavelength * std::cos(angle);
-        w.ky = 2 * kPi / wavelength * std::sin(angle);
-        w.phase = random.uniform(0, 2 * kPi);
-        w.amplitude_px = random.uniform(-3.0, 3.0);
-    }
+    const bool poor_capture = collected && random.uniform() < 0.4;
+    p.noise_grey = poor_capture && random.uniform() < 0.6 ? random.uniform(6, 16) : random.uniform(2.5, 6);
+    p.background_grey = random.uniform(236, 252);
+    // Dry skin touches less and prints paler; light pressure too.
+    p.ridge_grey = (poor_capture && random.uniform() < 0.65 ? random.uniform(55, 120) : random.uniform(15, 55)) +
+                   40 * std::max(0.0, -p.moisture) + 60 * std::max(0.0, 1.0 - p.pressure);
+    p.shading = random.uniform(0, 14);
+    p.shading_angle = random.uniform(0, 2 * kPi);
+    // Rolled prints are pulled sideways by the roll itself, not dragged as a flat one is.
+    p.distortion = random_elastic_distortion(random, Point{0, 0}, rolled ? 0.5 : 1.0);
     p.texture_seed = random.next();
     return p;
 }
 
+}  // namespace
+
+ImpressionParams random_impression(std::uint64_t seed, SkinCondition condition, bool rolled) {
+    return draw_impression(seed, condition, rolled, false);
+}
+
+ImpressionParams random_collected_impression(std::uint64_t seed, SkinCondition condition, bool rolled) {
+    return draw_impression(seed, condition, rolled, true);
+}
+
 FrameContact roll_contact(double phase) {
-    const double centre = -kRolledHalfWidthPx + 60 + (2 * kRolledHalfWidthPx - 120) * std::clamp(phase, 0.0, 1.0);
+    const double centre = -kMaxRolledHalfWidthPx + 60 +
+                          (2 * kMaxRolledHalfWidthPx - 120) * std::clamp(phase, 0.0, 1.0);
     return FrameContact{1.0, centre - kRollStripHalfPx, centre + kRollStripHalfPx};
 }
 
 void render_frame(const MasterFinger& master, const ImpressionParams& params,
                   const FrameContact& contact, std::uint64_t frame_seed, std::uint8_t* out) {
     const double settle = std::clamp(contact.settle, 0.0, 1.0);
-    // Contact grows as the finger comes down and with pressure.
-    const double reach = std::sqrt(params.pressure) * (0.55 + 0.45 * settle);
-    const double half_w = (params.rolled ? kRolledHalfWidthPx : kFlatHalfWidthPx) * reach;
-    const double half_h = (params.rolled ? kRolledHalfHeightPx : kFlatHalfHeightPx) * reach;
+    const FingertipOutline& outline = master.pattern.outline;
+    // The contact grows as the finger comes down, and with pressure.
+    const double reach = std::pow(params.pressure, 0.6) * (0.55 + 0.45 * settle);
+    const double half_w = reach * (params.rolled ? std::min(kMaxRolledHalfWidthPx, kRolledWidening * outline.half_width_px)
+                                                 : outline.half_width_px);
+    const double top_h = reach * outline.top_half_height_px * (params.rolled ? 1.05 : 1.0);
+    const double bottom_h = reach * outline.bottom_half_height_px * (params.rolled ? 1.05 : 1.0);
     const double contrast = 0.35 + 0.65 * settle;
 
-    // Wet skin widens the ridges and fills the valleys; dry skin thins and breaks them.
+    // Ridge width: wet skin and heavy pressure widen the ridges and fill the valleys, dry skin
+    // and light pressure thin and break them.
     const double wet = std::max(0.0, params.moisture), dry = std::max(0.0, -params.moisture);
-    // Only really dry or wet skin leaves the patchy texture.
-    const bool textured = std::abs(params.moisture) > kTextureMoisture;
-    const float bias = static_cast<float>(0.3 * (params.pressure - 1.0) + 0.3 * params.moisture);
-    const float valley_ink = static_cast<float>(20 + 55 * wet);
-    const float ridge_ink = static_cast<float>(210 - 50 * dry - 20 * wet);
+    const float bias = static_cast<float>(0.35 * (params.pressure - 1.0) + 0.3 * params.moisture);
+    const float valley_grey = static_cast<float>(params.background_grey - 10 - 70 * wet * wet);
+    const float ridge_grey = static_cast<float>(params.ridge_grey);
 
-    // Skin texture: a coarse random grid, the same for every frame of the impression.
-    constexpr int kCells = kPlatenSide / kBlotchCell + 2;
-    std::vector<float> blotch(static_cast<std::size_t>(kCells) * kCells);
-    Random texture(params.texture_seed);
-    for (float& b : blotch) b = static_cast<float>(texture.uniform());
+    // Skin texture: a random grid, the same for every frame of the impression. Dry skin loses
+    // contact in patches along the ridges; wet skin leaves moisture in the valleys.
+    constexpr int kCells = kPlatenSide / kTextureCell + 2;
+    std::vector<float> texture(static_cast<std::size_t>(kCells) * kCells);
+    {
+        Random random(params.texture_seed);
+        for (float& t : texture) t = static_cast<float>(random.uniform());
+    }
+    // Larger patches of the same kind (a few ridges across).
+    constexpr int kPatchCell = 24;
+    constexpr int kPatches = kPlatenSide / kPatchCell + 2;
+    std::vector<float> patch(static_cast<std::size_t>(kPatches) * kPatches);
+    {
+        Random random(params.texture_seed ^ 0x9E3779B97F4A7C15ull);
+        for (float& t : patch) t = static_cast<float>(random.uniform());
+    }
 
-    // Platen pixel -> finger (master) coordinates: undo placement and rotation, then the skin's
-    // stretch, which grows away from the pad's centre where the finger presses hardest.
+    // Platen pixel -> finger coordinates about the contact centre: undo placement and
+    // rotation, then the skin's distortion. The master is sampled at the distorted point.
+    const Point contact_centre{params.contact_shift_x_px, outline.centre_y_px + params.contact_shift_y_px};
     const double cs = std::cos(params.rotation_rad), sn = std::sin(params.rotation_rad);
     constexpr int kGrid = kPlatenSide / kGridStep + 2;
-    std::vector<float> grid_u(static_cast<std::size_t>(kGrid) * kGrid), grid_v(grid_u.size());
+    std::vector<float> grid_u(static_cast<std::size_t>(kGrid) * kGrid), grid_v(grid_u.size());  // finger, from centre
+    std::vector<float> grid_mx(grid_u.size()), grid_my(grid_u.size());  // master, distorted
+    std::vector<float> grid_r(grid_u.size());  // outline radius: 1 on the outline
+    const double inv_w = 1.0 / half_w, inv_top = 1.0 / top_h, inv_bottom = 1.0 / bottom_h;
     for (int gy = 0; gy < kGrid; ++gy) {
         for (int gx = 0; gx < kGrid; ++gx) {
             const double px = gx * kGridStep - kPlatenSide / 2.0 - params.offset_x_px;
             const double py = gy * kGridStep - kPlatenSide / 2.0 - params.offset_y_px;
             const double u = cs * px + sn * py, v = -sn * px + cs * py;
-            const double r2 = (u * u + (v - kContactCentreYPx) * (v - kContactCentreYPx)) / (130.0 * 130.0);
-            const double weight = std::min(1.0, r2);
-            double du = 0, dv = 0;
-            for (const DistortionWave& w : params.distortion) {
-                du += w.amplitude_px * std::sin(w.kx * u + w.ky * v + w.phase);
-                dv += w.amplitude_px * std::cos(w.ky * u - w.kx * v + w.phase);
-            }
-            grid_u[gy * kGrid + gx] = static_cast<float>(u + weight * du);
-            grid_v[gy * kGrid + gx] = static_cast<float>(v + weight * dv);
+            const Point moved = params.distortion.displace(Point{u, v});
+            const std::size_t g = static_cast<std::size_t>(gy) * kGrid + gx;
+            grid_u[g] = static_cast<float>(u);
+            grid_v[g] = static_cast<float>(v);
+            grid_mx[g] = static_cast<float>(moved.x + contact_centre.x);
+            grid_my[g] = static_cast<float>(moved.y + contact_centre.y);
+            const double ox = std::abs(u) * inv_w, oy = std::abs(v) * (v < 0 ? inv_top : inv_bottom);
+            grid_r[g] = static_cast<float>(std::pow(std::pow(ox, kOutlineExponent) + std::pow(oy, kOutlineExponent),
+                                                    1.0 / kOutlineExponent));
         }
     }
 
-    Random noise(frame_seed ^ params.texture_seed);
-    std::uint64_t bits = 0;
-    int bits_left = 0;
-    const float noise_scale = static_cast<float>(params.noise_grey / 0.408 / 255.0);
-    auto next_noise = [&]() {  // triangular, variance 1/6 before scaling
-        if (bits_left == 0) {
-            bits = noise.next();
-            bits_left = 4;
-        }
-        const int a = static_cast<int>(bits & 0xFF), b = static_cast<int>((bits >> 8) & 0xFF);
-        bits >>= 16;
-        --bits_left;
-        return static_cast<float>(a + b - 255);
-    };
-
-    const double inv_w2 = 1.0 / (half_w * half_w), inv_h2 = 1.0 / (half_h * half_h);
-    const double edge = 0.12;  // width of the soft contact edge, in units of the radius
-    auto touch_at = [&](double u, double v) {
-        const double dv = v - kContactCentreYPx;
-        double touch = smoothstep01((1.0 - std::sqrt(u * u * inv_w2 + dv * dv * inv_h2)) / edge);
+    // How firmly the skin at outline radius r and finger x u touches: 1 well inside the
+    // outline, falling to 0 at its edge; a roll touches only within its strip.
+    auto touch_at = [&](double r, double u) {
+        double touch = smoothstep01((1.0 - r) / kEdgeFalloff);
         if (params.rolled && touch > 0.0) {
             touch *= smoothstep01((u - contact.strip_from_px) / 15.0) *
                      smoothstep01((contact.strip_to_px - u) / 15.0);
@@ -134,61 +182,89 @@ void render_frame(const MasterFinger& master, const ImpressionParams& params,
     // roll's. A cell counts as reached when any corner is within a cell's diagonal of the skin.
     std::vector<std::uint8_t> reached(static_cast<std::size_t>(kGrid) * kGrid, 0);
     const double margin_px = 1.5 * kGridStep;
-    const double grow_w = (half_w + margin_px) / half_w, grow_h = (half_h + margin_px) / half_h;
     for (int gy = 0; gy + 1 < kGrid; ++gy) {
         for (int gx = 0; gx + 1 < kGrid; ++gx) {
             bool any = false;
             for (int corner = 0; corner < 4 && !any; ++corner) {
                 const std::size_t g = static_cast<std::size_t>(gy + corner / 2) * kGrid + gx + corner % 2;
-                const double u = grid_u[g] / grow_w, dv = (grid_v[g] - kContactCentreYPx) / grow_h;
-                const bool in_ellipse = u * u * inv_w2 + dv * dv * inv_h2 < 1.0;
-                const bool in_strip = !params.rolled || (grid_u[g] > contact.strip_from_px - margin_px &&
-                                                         grid_u[g] < contact.strip_to_px + margin_px);
-                any = in_ellipse && in_strip;
+                const double u = grid_u[g], v = grid_v[g];
+                const double ax = std::max(0.0, std::abs(u) - margin_px) * inv_w;
+                const double ay = std::max(0.0, std::abs(v) - margin_px) * (v < 0 ? inv_top : inv_bottom);
+                const bool in_outline = ax < 1.0 && ay < 1.0;
+                const bool in_strip = !params.rolled || (u > contact.strip_from_px - margin_px &&
+                                                         u < contact.strip_to_px + margin_px);
+                any = in_outline && in_strip;
             }
             reached[static_cast<std::size_t>(gy) * kGrid + gx] = any ? 1 : 0;
         }
     }
 
-    const float bare_noise = noise_scale * 0.3f;
+    Random noise(frame_seed ^ params.texture_seed);
+    std::uint64_t bits = 0;
+    int bits_left = 0;
+    const float noise_scale = static_cast<float>(params.noise_grey / 147.2);  // triangular sd 147.2
+    auto next_noise = [&]() {  // triangular, -255..255
+        if (bits_left == 0) {
+            bits = noise.next();
+            bits_left = 4;
+        }
+        const int a = static_cast<int>(bits & 0xFF), b = static_cast<int>((bits >> 8) & 0xFF);
+        bits >>= 16;
+        --bits_left;
+        return static_cast<float>(a + b - 255);
+    };
+    // Uneven lighting: a gentle slope across the platen.
+    const float shade_x = static_cast<float>(params.shading * std::cos(params.shading_angle) / kPlatenSide);
+    const float shade_y = static_cast<float>(params.shading * std::sin(params.shading_angle) / kPlatenSide);
+    const float background = static_cast<float>(params.background_grey);
+    const float bare_noise = noise_scale * 0.4f;
+
     for (int y = 0; y < kPlatenSide; ++y) {
         const int gy = y / kGridStep;
         const float ay = static_cast<float>(y - gy * kGridStep) / kGridStep;
         std::uint8_t* row = out + static_cast<std::size_t>(y) * kPlatenSide;
+        const float shade_row = shade_y * (y - kPlatenSide / 2);
         for (int x = 0; x < kPlatenSide; ++x) {
             const int gx = x / kGridStep;
             const std::size_t g = static_cast<std::size_t>(gy) * kGrid + gx;
+            const float bare = background + shade_row + shade_x * (x - kPlatenSide / 2);
             if (!reached[g]) {
-                // Less noise on the bare platen, so a composed roll keeps a white background.
-                const float grey = 255.0f + bare_noise * next_noise();
+                const float grey = bare + bare_noise * next_noise();
                 row[x] = static_cast<std::uint8_t>(std::clamp(grey, 0.0f, 255.0f) + 0.5f);
                 continue;
             }
             const float ax = static_cast<float>(x - gx * kGridStep) / kGridStep;
-            const float u = (1 - ay) * ((1 - ax) * grid_u[g] + ax * grid_u[g + 1]) +
-                            ay * ((1 - ax) * grid_u[g + kGrid] + ax * grid_u[g + kGrid + 1]);
-            const float v = (1 - ay) * ((1 - ax) * grid_v[g] + ax * grid_v[g + 1]) +
-                            ay * ((1 - ax) * grid_v[g + kGrid] + ax * grid_v[g + kGrid + 1]);
-            const double touch = touch_at(u, v);
-            float grey = 255.0f;
+            auto lerp = [&](const std::vector<float>& m) {
+                return (1 - ay) * ((1 - ax) * m[g] + ax * m[g + 1]) +
+                       ay * ((1 - ax) * m[g + kGrid] + ax * m[g + kGrid + 1]);
+            };
+            const double touch = touch_at(lerp(grid_r), params.rolled ? lerp(grid_u) : 0.0);
+            float grey = bare;
             if (touch > 0.0) {
-                const float ridge = master.sample(u, v);
-                float ink = std::clamp(0.5f + 0.9f * (ridge + bias), 0.0f, 1.0f);
-                if (textured) {
-                    const int cy = y / kBlotchCell, cx = x / kBlotchCell;
-                    const float ty = static_cast<float>(y - cy * kBlotchCell) / kBlotchCell;
-                    const float tx = static_cast<float>(x - cx * kBlotchCell) / kBlotchCell;
-                    const float* t = &blotch[static_cast<std::size_t>(cy) * kCells + cx];
-                    const float texture_value = (1 - ty) * ((1 - tx) * t[0] + tx * t[1]) +
-                                                ty * ((1 - tx) * t[kCells] + tx * t[kCells + 1]);
+                const float ridge = master.sample(lerp(grid_mx), lerp(grid_my));
+                // Towards the edge of the contact the skin presses less: ridges thin out.
+                const float edge_bias = static_cast<float>(kEdgeThinning * (touch - 1.0));
+                float ink = std::clamp(0.5f + 1.1f * (ridge + bias + edge_bias), 0.0f, 1.0f);
+                if (dry > 0 || wet > 0) {
+                    const int cy = y / kTextureCell, cx = x / kTextureCell;
+                    const float ty = static_cast<float>(y - cy * kTextureCell) / kTextureCell;
+                    const float tx = static_cast<float>(x - cx * kTextureCell) / kTextureCell;
+                    const float* t = &texture[static_cast<std::size_t>(cy) * kCells + cx];
+                    const float fine = (1 - ty) * ((1 - tx) * t[0] + tx * t[1]) + ty * ((1 - tx) * t[kCells] + tx * t[kCells + 1]);
+                    const int py = y / kPatchCell, px = x / kPatchCell;
+                    const float sy = static_cast<float>(y - py * kPatchCell) / kPatchCell;
+                    const float sx = static_cast<float>(x - px * kPatchCell) / kPatchCell;
+                    const float* q = &patch[static_cast<std::size_t>(py) * kPatches + px];
+                    const float coarse = (1 - sy) * ((1 - sx) * q[0] + sx * q[1]) + sy * ((1 - sx) * q[kPatches] + sx * q[kPatches + 1]);
+                    const float texture_value = kFineTexture * fine + (1 - kFineTexture) * coarse;
                     // Dry: ink missing where the skin does not touch; wet: ink pooling.
-                    if (dry > 0) ink *= static_cast<float>(smoothstep01((texture_value - 0.3 * dry) / 0.12));
-                    if (wet > 0) ink = std::max(ink, static_cast<float>(smoothstep01((0.25 * wet - texture_value) / 0.1)));
+                    if (dry > 0) ink *= static_cast<float>(smoothstep01((texture_value - kDryBreaks * dry + 0.1) / 0.12));
+                    if (wet > 0) ink = std::max(ink, static_cast<float>(smoothstep01((kWetPools * wet - texture_value) / 0.12)));
                 }
-                const float dark = valley_ink + (ridge_ink - valley_ink) * ink;
-                grey = 255.0f - static_cast<float>(touch * contrast) * dark;
+                const float dark = (bare - valley_grey) + (valley_grey - ridge_grey) * ink;
+                grey = bare - static_cast<float>(touch * contrast) * dark;
             }
-            grey += noise_scale * static_cast<float>(0.3 + 0.7 * touch) * next_noise();
+            grey += noise_scale * static_cast<float>(0.4 + 0.6 * touch) * next_noise();
             row[x] = static_cast<std::uint8_t>(std::clamp(grey, 0.0f, 255.0f) + 0.5f);
         }
     }

@@ -1,6 +1,7 @@
-// Impressions of a virtual finger on the 600 x 600 platen at 500 ppi: each capture lays the
-// finger down anew (placement, rotation up to 20 degrees, elastic skin distortion, pressure,
-// moisture, sensor noise). A flat impression shows the fingertip's ellipse; a rolled one is
+// Impressions of a virtual finger on the 600 x 600 optical platen at 500 ppi: each capture
+// lays the finger down anew (placement, rotation up to 20 degrees, which part of the tip
+// touches, elastic skin distortion, pressure, skin moisture, sensor noise, the platen's own
+// background and contrast). A flat impression shows the fingertip's outline; a rolled one is
 // wider, nail to nail, and is built over the frames of the roll, each adding the strip of skin
 // that touches the platen at that moment.
 #pragma once
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "synth/elastic_distortion.h"
 #include "synth/master_finger.h"
 
 namespace synth {
@@ -19,28 +21,39 @@ inline constexpr double kMaxRotationDeg = 20.0;
 
 enum class SkinCondition : int { Normal = 0, Dry = 1, Wet = 2 };
 
-struct DistortionWave {
-    double kx, ky, phase, amplitude_px;
-};
-
 // One laying-down of the finger; fixed for all frames of a capture.
 struct ImpressionParams {
     bool rolled = false;
-    double offset_x_px = 0, offset_y_px = 0;  // finger centre from the platen centre
+    double offset_x_px = 0, offset_y_px = 0;  // the contact centre from the platen centre
     double rotation_rad = 0;
-    double pressure = 1.0;   // 0.75 light .. 1.25 heavy: contact size and ridge width
+    // The part of the tip that touches: the contact centre moved over the finger (a finger
+    // laid on flatter or held up on its tip), in finger pixels.
+    double contact_shift_x_px = 0, contact_shift_y_px = 0;
+    double pressure = 1.0;   // 0.6 light .. 1.3 heavy: contact size, ridge width, contrast
     double moisture = 0.0;   // -1 dry .. +1 wet
     double noise_grey = 4.0; // sensor noise, grey levels
-    std::array<DistortionWave, 4> distortion{};
-    std::uint64_t texture_seed = 0;  // skin blotches and sensor noise
+    double background_grey = 248;  // the bare platen
+    double ridge_grey = 40;        // a ridge pressed well down
+    double shading = 0.0;          // uneven lighting across the platen, grey levels
+    double shading_angle = 0.0;
+    ElasticDistortion distortion;
+    std::uint64_t texture_seed = 0;  // skin texture and sensor noise
 };
 
-// A new impression of the given kind and skin condition, from seed.
+// A new impression of the given kind and skin condition, from seed, as an attended live
+// capture gives it: the operator watches the preview, so the finger lies near the middle with
+// ordinary pressure, and Normal skin is normal. Dry and Wet are skin that is clearly so.
 ImpressionParams random_impression(std::uint64_t seed, SkinCondition condition, bool rolled);
+
+// The same as a collected set of impressions has it (tavolaf synth): besides that, fingers
+// off to a side and cut by the platen's edge, on the tip or laid flat, light or heavy
+// pressure, pale or noisy captures, and Normal skin as it varies from day to day (now and
+// then a little or markedly dry or moist).
+ImpressionParams random_collected_impression(std::uint64_t seed, SkinCondition condition, bool rolled);
 
 // What touches the platen in one frame. settle 0..1 grows the contact and its contrast while
 // the finger comes down; for a rolled impression, the strip of the unrolled skin touching now
-// (master x coordinates), ignored for a flat one.
+// (finger x coordinates about the contact centre), ignored for a flat one.
 struct FrameContact {
     double settle = 1.0;
     double strip_from_px = -1e9;

@@ -1,9 +1,9 @@
 #include "synth/master_finger.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
-#include "synth/random.h"
 #include <map>
 #include <mutex>
 #include <utility>
@@ -53,16 +53,19 @@ void round_ridge_profiles(std::vector<float>& ridges, int width, int height) {
         }
 }
 
-// Skin is not drawn with a ruler: a small-scale warp of the grown ridges bends them a little,
-// here one way, there another, without adding or removing a single minutia, so that the
-// directions of neighbouring minutiae vary as they do in real fingers.
+// Skin is not drawn with a ruler. The grown ridges follow a smooth flow, and fingers of one
+// class have much alike flows, so their minutiae would lie alike too: the matcher, whose
+// neighbourhoods tolerate a good deal, then pairs enough minutiae of two different fingers to
+// pass its lower levels. A small-scale warp of the grown ridges bends them a little, here one
+// way, there another, without adding or removing a minutia, so that the directions of
+// neighbouring minutiae vary as they do in real fingers.
 void warp_ridges(std::vector<float>& ridges, int width, int height, std::uint64_t seed) {
-    // Bends of up to 3.5 px over some 60 px turn the ridges by up to about 20 degrees here and
-    // there. Much less, and the matcher pairs enough minutiae of two different fingers whose
-    // flows are alike (fingers of one class) to pass its lowest level in a few percent of pairs.
-    constexpr double kBendAmplitudePx = 3.5;
-    constexpr double kBendWavelengthPx = 60.0;
-    constexpr int kBendWaves = 6;
+    // Bends of up to 2.5 px over some 45 px turn the ridges by up to about 15 degrees here and
+    // there; much less, and two loops of like shape pass the matcher's lower levels in a few
+    // percent of pairs.
+    constexpr double kBendAmplitudePx = 2.5;
+    constexpr double kBendWavelengthPx = 45.0;
+    constexpr int kBendWaves = 6;  // three move along x, three along y
     Random random(seed);
     struct Wave {
         double kx, ky, phase, amplitude_px;
@@ -74,6 +77,7 @@ void warp_ridges(std::vector<float>& ridges, int width, int height, std::uint64_
         waves.push_back({2 * Random::kPi / len * std::cos(angle), 2 * Random::kPi / len * std::sin(angle),
                          random.uniform(0, 2 * Random::kPi), kBendAmplitudePx * random.uniform(0.6, 1.0), i % 2});
     }
+
     MasterFinger source;
     source.width = width;
     source.height = height;
@@ -89,6 +93,51 @@ void warp_ridges(std::vector<float>& ridges, int width, int height, std::uint64_
         }
 }
 
+// Creases and scars: skin that never reaches the glass, so a pale line or band across the
+// ridges, the same in every impression of the finger. Creases (thin, mostly across the finger)
+// in about one finger in eight, a scar (wider, any way) in about one in forty.
+void mark_creases_and_scars(std::vector<float>& ridges, int width, int height, std::uint64_t seed) {
+    constexpr double kCreaseChance = 0.125;
+    constexpr double kScarChance = 0.025;
+    Random random(seed);
+    struct Mark {
+        double x0, y0, dx, dy, bend, length, half_width;
+    };
+    std::vector<Mark> marks;
+    if (random.uniform() < kCreaseChance) {
+        const int creases = 1 + random.below(3);
+        for (int i = 0; i < creases; ++i) {
+            const double angle = random.uniform(-0.5, 0.5) + (random.uniform() < 0.2 ? Random::kPi / 2 : 0);
+            marks.push_back({random.uniform(-120, 120), random.uniform(-120, 200), std::cos(angle),
+                             std::sin(angle), random.uniform(-0.002, 0.002), random.uniform(80, 300),
+                             random.uniform(1.0, 2.5)});
+        }
+    }
+    if (random.uniform() < kScarChance) {
+        const double angle = random.uniform(0, Random::kPi);
+        marks.push_back({random.uniform(-100, 100), random.uniform(-100, 150), std::cos(angle),
+                         std::sin(angle), random.uniform(-0.006, 0.006), random.uniform(50, 160),
+                         random.uniform(3.0, 7.0)});
+    }
+    for (const Mark& m : marks) {
+        // Points along the mark, their distance across it; the mark narrows at its ends.
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const double rx = x - width / 2.0 - m.x0, ry = y - height / 2.0 - m.y0;
+                const double along = rx * m.dx + ry * m.dy;
+                if (std::abs(along) > m.length / 2) continue;
+                const double across = -rx * m.dy + ry * m.dx - m.bend * along * along;
+                const double end = 1.0 - std::pow(2 * along / m.length, 6);
+                const double half = m.half_width * end;
+                if (std::abs(across) > half + 1.5) continue;
+                const double depth = std::clamp((half + 1.5 - std::abs(across)) / 1.5, 0.0, 1.0);
+                float& v = ridges[static_cast<std::size_t>(y) * width + x];
+                v = static_cast<float>(v + (-1.0 - v) * depth);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 MasterFinger make_master_finger(std::uint64_t person_seed, int finger) {
@@ -101,6 +150,7 @@ MasterFinger make_master_finger(std::uint64_t person_seed, int finger) {
                 RidgeGrowthParams{}, master.ridges);
     round_ridge_profiles(master.ridges, master.width, master.height);
     warp_ridges(master.ridges, master.width, master.height, master.pattern.detail_seed ^ 0x77ull);
+    mark_creases_and_scars(master.ridges, master.width, master.height, master.pattern.detail_seed ^ 0xC4EA5Eull);
     return master;
 }
 

@@ -11,8 +11,8 @@
 namespace synth {
 
 // The unrolled fingertip, nail to nail, at 500 ppi; the flat area is its middle.
-inline constexpr int kMasterWidth = 560;
-inline constexpr int kMasterHeight = 560;
+inline constexpr int kMasterWidth = 576;
+inline constexpr int kMasterHeight = 640;
 
 struct MasterFinger {
     FingerPattern pattern;

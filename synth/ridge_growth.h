@@ -11,10 +11,10 @@
 namespace synth {
 
 struct RidgeGrowthParams {
-    int low_iterations = 8;   // passes at half resolution
-    int full_iterations = 2;  // passes at full resolution
-    double seed_density = 1.0;      // share of the half-resolution pixels that get a seed
-    double gain = 1.8;              // amplification before clipping, > 1 so ridges grow
+    int low_iterations = 12;          // passes at half resolution
+    int full_iterations = 3;          // passes at full resolution
+    double seed_density = 1.0 / 200;  // share of the half-resolution pixels that get a seed
+    double gain = 1.8;                // amplification before clipping, > 1 so ridges grow
 };
 
 // direction_rad and period_px are width x height maps (see orientation_field, ridge_period_map).

@@ -1,6 +1,7 @@
 // tavolaf synth: writes impressions of virtual fingers to image files, made by the same
 // generator as the virtual scanner's, for tests, benchmarks and evaluations of one's own.
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "commands.h"
 #include "images/grey_image_io.h"
+#include "work_pool.h"
 #include "synth/impression.h"
 #include "synth/master_finger.h"
 #include "synth/random.h"
@@ -46,30 +48,38 @@ int write_impressions(const Options& o) {
         return 1;
     }
 
-    std::vector<std::uint8_t> image(synth::kPlatenBytes);
-    int failures = 0;
-    for (long finger = 0; finger < o.fingers; ++finger) {
-        // Made once per finger, then dropped: a long run keeps one master at a time.
+    // One finger per task on every core; each finger's lines are printed in finger order once
+    // all are made, so the listing is the same however the work was shared.
+    std::vector<std::string> listing(static_cast<std::size_t>(o.fingers));
+    std::atomic<int> failures{0};
+    run_on_pool(static_cast<std::size_t>(o.fingers), core_count(), "synth", [&](std::size_t index, unsigned) {
+        const long finger = static_cast<long>(index);
+        // Made once per finger, then dropped: a long run keeps one master per worker.
         const synth::MasterFinger master = synth::make_master_finger(o.seed, static_cast<int>(finger));
+        std::vector<std::uint8_t> image(synth::kPlatenBytes);
         for (long impression = 0; impression < o.impressions; ++impression) {
             const std::uint64_t seed = synth::mix_seed(o.seed, static_cast<std::uint64_t>(finger),
                                                        static_cast<std::uint64_t>(impression) + 1);
-            const synth::ImpressionParams params = synth::random_impression(seed, condition, o.rolled);
+            // The variety of a collected set (edges, tips, pale or noisy captures, dry to wet
+            // skin); the virtual scanner lays fingers down as an attended capture does.
+            const synth::ImpressionParams params =
+                synth::random_collected_impression(seed, condition, o.rolled);
             synth::render_impression(master, params, image.data());
             char name[64];
             std::snprintf(name, sizeof name, "f%05ld_%02ld.%s", finger, impression, raw ? "raw" : "png");
             const fs::path path = *o.output_dir / name;
             const std::string error =
                 raw ? images::write_raw(path, image, synth::kPlatenSide, synth::kPlatenSide)
-                      : images::write_png_grey(path, image, synth::kPlatenSide, synth::kPlatenSide);
+                    : images::write_png_grey(path, image, synth::kPlatenSide, synth::kPlatenSide);
             if (!error.empty()) {
                 std::fprintf(stderr, "tavolaf synth: %s\n", error.c_str());
                 ++failures;
                 continue;
             }
-            std::printf("%s\t%s\n", path.c_str(), synth::pattern_class_name(master.pattern.pattern));
+            listing[index] += path.string() + "\t" + synth::pattern_class_name(master.pattern.pattern) + "\n";
         }
-    }
+    });
+    for (const std::string& lines : listing) std::fputs(lines.c_str(), stdout);
     return failures == 0 ? 0 : 1;
 }
 
@@ -83,8 +93,10 @@ CommandRun define_synth(CLI::App& app) {
              "images at 500 ppi, named fFFFFF_II.png (finger, impression) in DIR. Finger k\n"
              "of seed S has the same ridges in every run and is the virtual scanner's finger\n"
              "slot k when k < 10 and TVSENS_VIRTUAL_SEED=S; each impression lays it down anew\n"
-             "(placement, rotation, skin distortion, pressure, noise). The same options give\n"
-             "the same files.",
+             "(placement, rotation, skin distortion, pressure, noise) with the variety of a\n"
+             "collected set: fingers cut by the platen's edge, tips, pale or noisy captures,\n"
+             "skin from dry to wet. The same options give the same files, on any number of\n"
+             "cores (one finger per task).",
              "output: one line per file written, tab-separated: path, pattern class.\n"
              "Exit code 0 when every file was written, 1 otherwise, 2 for bad options.");
     auto o = std::make_shared<Options>();
