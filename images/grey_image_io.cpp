@@ -31,11 +31,6 @@ namespace {
 
 using codec::failure;
 
-struct FileBytes {
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-};
-
 std::string quoted(const std::filesystem::path& path) {
     std::string text = path.string();
     text.insert(text.begin(), '\'');
@@ -43,36 +38,6 @@ std::string quoted(const std::filesystem::path& path) {
     return text;
 }
 
-FileBytes read_file(const std::filesystem::path& path) {
-    FileBytes result;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        result.error = "cannot open " + quoted(path) + ": " + std::strerror(errno);
-        return result;
-    }
-    // Read in blocks rather than trusting a size query, so that pipes and special files work
-    // and a file that grows while it is read still stops at the limit.
-    std::uint8_t block[64 * 1024];
-    for (;;) {
-        std::size_t n = std::fread(block, 1, sizeof block, f);
-        if (n > 0) {
-            if (static_cast<std::int64_t>(result.bytes.size() + n) > kMaxImageFileBytes) {
-                result.error = "file " + quoted(path) + " is larger than " +
-                               std::to_string(kMaxImageFileBytes) + " bytes";
-                break;
-            }
-            result.bytes.insert(result.bytes.end(), block, block + n);
-        }
-        if (n < sizeof block) {
-            if (std::ferror(f))
-                result.error = "cannot read " + quoted(path) + ": " + std::strerror(errno);
-            break;
-        }
-    }
-    std::fclose(f);
-    if (!result.error.empty()) result.bytes.clear();
-    return result;
-}
 
 bool starts_with(std::span<const std::uint8_t> bytes, const char* magic, std::size_t n) {
     return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
@@ -170,6 +135,37 @@ std::string write_png(const std::filesystem::path& path, std::span<const std::ui
 
 }  // namespace
 
+FileBytes read_file_bytes(const std::filesystem::path& path) {
+    FileBytes result;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        result.error = "cannot open " + quoted(path) + ": " + std::strerror(errno);
+        return result;
+    }
+    // Read in blocks rather than trusting a size query, so that pipes and special files work
+    // and a file that grows while it is read still stops at the limit.
+    std::uint8_t block[64 * 1024];
+    for (;;) {
+        std::size_t n = std::fread(block, 1, sizeof block, f);
+        if (n > 0) {
+            if (static_cast<std::int64_t>(result.bytes.size() + n) > kMaxImageFileBytes) {
+                result.error = "file " + quoted(path) + " is larger than " +
+                               std::to_string(kMaxImageFileBytes) + " bytes";
+                break;
+            }
+            result.bytes.insert(result.bytes.end(), block, block + n);
+        }
+        if (n < sizeof block) {
+            if (std::ferror(f))
+                result.error = "cannot read " + quoted(path) + ": " + std::strerror(errno);
+            break;
+        }
+    }
+    std::fclose(f);
+    if (!result.error.empty()) result.bytes.clear();
+    return result;
+}
+
 GreyImage decode_grey_image(std::span<const std::uint8_t> file_bytes) {
     return guarded([&] { return decode_by_magic(file_bytes); });
 }
@@ -194,7 +190,7 @@ GreyImage decode_raw_grey_image(std::span<const std::uint8_t> file_bytes, int wi
 
 GreyImage read_grey_image(const std::filesystem::path& path) {
     return guarded([&]() -> GreyImage {
-        FileBytes file = read_file(path);
+        FileBytes file = read_file_bytes(path);
         if (!file.error.empty()) return failure(file.error);
         return with_file_name(decode_by_magic(file.bytes), path);
     });
@@ -202,7 +198,7 @@ GreyImage read_grey_image(const std::filesystem::path& path) {
 
 GreyImage read_raw_grey_image(const std::filesystem::path& path, int width, int height) {
     return guarded([&]() -> GreyImage {
-        FileBytes file = read_file(path);
+        FileBytes file = read_file_bytes(path);
         if (!file.error.empty()) return failure(file.error);
         return with_file_name(decode_raw_grey_image(file.bytes, width, height), path);
     });

@@ -31,6 +31,14 @@ inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 24;
 // Files larger than this are refused before they are read.
 inline constexpr std::int64_t kMaxImageFileBytes = std::int64_t{256} << 20;
 
+// A whole file, read in blocks (pipes and special files work, a file that grows while it is read
+// still stops at kMaxImageFileBytes); or an error naming the file, with no bytes.
+struct FileBytes {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+};
+FileBytes read_file_bytes(const std::filesystem::path& path);
+
 // The scanner's platen as the station sees it: 600 x 600 pixels, white where no finger lies.
 inline constexpr int kPlatenSide = 600;
 

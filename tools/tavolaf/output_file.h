@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "images/grey_image_io.h"
+
 namespace tavolaf {
 
 // 'path', as messages name files.
@@ -19,10 +21,9 @@ std::string write_file_atomically(const std::filesystem::path& path,
                                   std::span<const std::uint8_t> bytes);
 
 // The whole file, or an error naming it (too large: over images::kMaxImageFileBytes).
-struct FileBytes {
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-};
-FileBytes read_whole_file(const std::filesystem::path& path);
+using images::FileBytes;
+inline FileBytes read_whole_file(const std::filesystem::path& path) {
+    return images::read_file_bytes(path);
+}
 
 }  // namespace tavolaf
