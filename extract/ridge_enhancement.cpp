@@ -1,18 +1,32 @@
-#include "extract/ridge_enhancement.h"
+// The filter and the vote are compiled for every instruction set that Highway compiles
+// (foreach_target re-includes this file once per target): their plain loops over consecutive
+// pixels vectorise with the widest vectors the processor has.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "extract/ridge_enhancement.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
 
+#ifndef EXTRACT_RIDGE_ENHANCEMENT_ONCE
+#define EXTRACT_RIDGE_ENHANCEMENT_ONCE
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
+#include "extract/ridge_enhancement.h"
 #include "extract/ridge_kernels.h"
 
-namespace extract {
-namespace {
-
+namespace extract::enhancement_detail {
 constexpr std::uint8_t kRidge = 0;
 constexpr std::uint8_t kNotRidge = 200;
 constexpr int kMargin = 8;
+}  // namespace extract::enhancement_detail
+#endif  // EXTRACT_RIDGE_ENHANCEMENT_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace extract::HWY_NAMESPACE {
+namespace {
+using namespace enhancement_detail;
 constexpr int kNoOrientationAbove = 120;  // background bit set, or 127 = no orientation
 // The filter writes each output row back this many rows behind the row it computes, so that no
 // response sees a filtered pixel: the tallest kernel reaches 4 rows up.
@@ -30,31 +44,43 @@ struct Taps {
 
 constexpr int kNoKernel = -1;
 
-// The run is worked in whole chunks of kChunk pixels, so that the vector loop has no scalar
-// tail; the few sums past the run are never used. Their reads go at most kChunk - 1 pixels past
-// the run: runs end kMargin columns before the right edge and kernels reach kMaxKernelRadius
-// columns, so a read past the end of a row lands at the start of the row below, and that row
-// exists since the lowest row read lies kMargin - kMaxKernelRadius rows above the bottom.
-constexpr int kChunk = 8;
-static_assert(kMargin > kMaxKernelRadius, "a row below the lowest one read");
-static_assert(kChunk - 1 + kMaxKernelRadius - kMargin < kMargin, "at most a row's start");
+namespace hn = hwy::HWY_NAMESPACE;
 
-// Filters the run of pixels src[0 .. n - 1] that share one kernel: tap by tap over the whole run,
-// so the inner loop reads consecutive pixels (and vectorises).
-void filter_run(const std::uint8_t* src, int n, const Taps& t, int* acc, std::uint8_t* out) {
-    const int chunks = (n + kChunk - 1) / kChunk;
-    std::fill_n(acc, chunks * kChunk, 0);
-    for (int i = 0; i < t.count; ++i) {
-        const std::uint8_t* p = src + t.offset[i];
-        // 16-bit factors with a 32-bit product: the widening multiply the vector units have.
-        const auto w = static_cast<std::int16_t>(t.weight[i]);
-        for (int c = 0; c < chunks; ++c) {
-            int* a = acc + c * kChunk;
-            const std::uint8_t* q = p + c * kChunk;
-            for (int j = 0; j < kChunk; ++j) a[j] += w * static_cast<std::int16_t>(q[j]);
+// The run is worked in whole vectors of pixels, each summed over all taps in a register; the
+// few sums past the run are never stored. Their reads go at most 15 pixels (the widest vector
+// less one) past the run: runs end kMargin columns before the right edge and kernels reach
+// kMaxKernelRadius columns, so a read past the end of a row lands in the first columns of the
+// row below (an image narrower than 2 kMargin + 1 is not filtered), and that row exists since
+// the lowest row read lies kMargin - kMaxKernelRadius rows above the bottom.
+constexpr int kWidestVector = 16;
+static_assert(kMargin > kMaxKernelRadius, "a row below the lowest one read");
+static_assert(kWidestVector - 1 + kMaxKernelRadius - kMargin < 2 * kMargin + 1,
+              "within the row below");
+
+// Filters the run of pixels src[0 .. n - 1] that share one kernel.
+void filter_run(const std::uint8_t* src, int n, const Taps& t, std::uint8_t* out) {
+    const hn::ScalableTag<std::int32_t> d;
+    const hn::Rebind<std::uint8_t, decltype(d)> d8;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    static_assert(HWY_MAX_BYTES / sizeof(std::int32_t) <= kWidestVector, "reads past the run");
+    const auto threshold = hn::Set(d, t.threshold);
+    const auto not_ridge = hn::Set(d, kNotRidge);
+    for (int x = 0; x < n; x += lanes) {
+        const std::uint8_t* q = src + x;
+        auto sum = hn::Zero(d);
+        for (int i = 0; i < t.count; ++i) {
+            const auto pixels = hn::PromoteTo(d, hn::LoadU(d8, q + t.offset[i]));
+            sum = hn::Add(sum, hn::Mul(hn::Set(d, t.weight[i]), pixels));
+        }
+        const auto binary = hn::DemoteTo(d8, hn::IfThenZeroElse(hn::Lt(sum, threshold), not_ridge));
+        if (x + lanes <= n) {
+            hn::StoreU(binary, d8, out + x);
+        } else {
+            std::uint8_t last[kWidestVector];
+            hn::StoreU(binary, d8, last);
+            std::memcpy(out + x, last, static_cast<std::size_t>(n - x));
         }
     }
-    for (int x = 0; x < n; ++x) out[x] = acc[x] < t.threshold ? kRidge : kNotRidge;
 }
 
 void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
@@ -72,7 +98,7 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
                 for (int dx = -k.radius; dx <= k.radius; ++dx)
                     if (k.at(dy, dx) != 0) {
                         t.offset[t.count] = static_cast<std::ptrdiff_t>(dy) * img.stride + dx;
-                        t.weight[t.count] = k.at(dy, dx);
+                        t.weight[t.count] = static_cast<std::int16_t>(k.at(dy, dx));
                         ++t.count;
                     }
         }
@@ -106,7 +132,6 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
     const int u_first = kMargin / 2;
     const int u_last = x_last / 2;
     std::vector<int> kernel_of(static_cast<std::size_t>(u_last) + 1);
-    std::vector<int> acc(static_cast<std::size_t>(w) + kChunk);
     for (int y = kMargin; y <= y_last; ++y) {
         std::uint8_t* out = out_row(y);
         const std::uint8_t* src = img.row(y);
@@ -127,7 +152,7 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
             } else {
                 const Taps& t =
                     taps[kernel_of[u] / kDirectionClasses][kernel_of[u] % kDirectionClasses];
-                filter_run(src + x, x_stop - x, t, acc.data(), out + x);
+                filter_run(src + x, x_stop - x, t, out + x);
             }
             u = end;
         }
@@ -136,9 +161,14 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
     for (int y = std::max(kMargin, y_last - kWriteBackLag + 1); y <= y_last; ++y) write_back(y);
 }
 
+// The whole filter, for each instruction set.
+void FilterRidges(MutableByteView img, ByteView orientation, ByteView period_map) {
+    filter(img, orientation, period_map);
+}
+
 }  // namespace
 
-void vote_ridge_majority(MutableByteView img) {
+void VoteRidgeMajority(MutableByteView img) {
     const int w = img.width;
     const int h = img.height;
     if (w < 3 || h < 3) return;
@@ -159,6 +189,20 @@ void vote_ridge_majority(MutableByteView img) {
     }
     std::fill_n(img.row(0), w, kNotRidge);
     std::fill_n(img.row(h - 1), w, kNotRidge);
+}
+
+}  // namespace extract::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace extract {
+
+HWY_EXPORT(FilterRidges);
+HWY_EXPORT(VoteRidgeMajority);
+using namespace enhancement_detail;
+
+void vote_ridge_majority(MutableByteView img) {
+    HWY_DYNAMIC_DISPATCH(VoteRidgeMajority)(img);
 }
 
 namespace {
@@ -182,9 +226,10 @@ void close_frame(MutableByteView img) {
 
 void enhance_and_binarise_ridges(MutableByteView padded, ByteView orientation,
                                  ByteView period_map) {
-    filter(padded, orientation, period_map);
+    HWY_DYNAMIC_DISPATCH(FilterRidges)(padded, orientation, period_map);
     vote_ridge_majority(padded);
     close_frame(padded);
 }
 
 }  // namespace extract
+#endif  // HWY_ONCE
