@@ -250,20 +250,42 @@ void PixelOrientation(MutableByteView half_image, MutableByteView orientation, i
     std::int32_t* window_d2 = window_v + row_vectors;
     std::vector<std::uint8_t> code_row(static_cast<std::size_t>(row_vectors), 0);
     OrientScratch scratch(row_vectors);
+    // Running sums of the four terms' columns, one more than a row of window sums reaches.
+    const int running_length = row_vectors + side;
+    std::vector<std::int32_t> running(static_cast<std::size_t>(kTerms) * running_length, 0);
+    std::int32_t* running_h = running.data();
+    std::int32_t* running_d1 = running_h + running_length;
+    std::int32_t* running_v = running_d1 + running_length;
+    std::int32_t* running_d2 = running_v + running_length;
     std::vector<std::uint8_t> contrast_row(static_cast<std::size_t>(row_vectors), 0);
     for (int y = 0; y < m; ++y) {
         const int* ch = column.data() + pad;
         const int* cd1 = ch + column_stride;
         const int* cv = ch + 2 * column_stride;
         const int* cd2 = ch + 3 * column_stride;
-        // Each window sum as the sum of its 2a + 1 columns, a vector of pixels at a time.
+        // Each window sum as the difference of two running sums of the columns: running[i] is
+        // the sum of the columns before i - a, so the window of x is running[x + 2a + 1] -
+        // running[x]; the sums themselves a vector at a time.
+        {
+            std::int32_t th = 0, td1 = 0, tv = 0, td2 = 0;
+            for (int i = 0; i < running_length; ++i) {
+                running_h[i] = th;
+                running_d1[i] = td1;
+                running_v[i] = tv;
+                running_d2[i] = td2;
+                th += ch[i - a];
+                td1 += cd1[i - a];
+                tv += cv[i - a];
+                td2 += cd2[i - a];
+            }
+        }
         const hn::ScalableTag<std::int32_t> d;
-        for (const auto& [columns, sums] : {std::pair{ch, window_h}, std::pair{cd1, window_d1},
-                                            std::pair{cv, window_v}, std::pair{cd2, window_d2}}) {
+        for (const auto& [running, sums] :
+             {std::pair{running_h, window_h}, std::pair{running_d1, window_d1},
+              std::pair{running_v, window_v}, std::pair{running_d2, window_d2}}) {
             for (int x = 0; x < row_vectors; x += lanes) {
-                auto sum = hn::LoadU(d, columns + x - a);
-                for (int j = -a + 1; j <= a; ++j) sum = hn::Add(sum, hn::LoadU(d, columns + x + j));
-                hn::StoreU(sum, d, sums + x);
+                hn::StoreU(hn::Sub(hn::LoadU(d, running + x + side), hn::LoadU(d, running + x)), d,
+                           sums + x);
             }
         }
         orient_row(window_h, window_d1, window_v, window_d2, row_vectors, side, scratch,

@@ -1,11 +1,65 @@
-#include "extract/thinning.h"
+// The list of ridge pixels is made with vector code for every instruction set that Highway
+// compiles (foreach_target re-includes this file once per target); the rest is compiled once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "extract/thinning.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+
+HWY_BEFORE_NAMESPACE();
+namespace extract::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Writes the byte offsets (y * stride + x) of the pixels equal to 0 in columns x0 .. x1 - 1 of
+// rows y0 .. y1 - 1, in raster order, and returns their count. `out` has room for every pixel
+// of the rectangle.
+std::size_t ListRidgePixels(const std::uint8_t* image, std::ptrdiff_t stride, int x0, int x1,
+                            int y0, int y1, std::int32_t* out) {
+    // A vector of pixels at a time: the ridge pixels as bits, then one store per set bit.
+    const hn::ScalableTag<std::uint8_t> d8;
+    const int lanes = static_cast<int>(hn::Lanes(d8));
+    static_assert(HWY_MAX_BYTES <= 64, "one 64-bit word of mask bits");
+    std::size_t count = 0;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = image + y * stride;
+        const auto row_start = static_cast<std::int32_t>(y * stride);
+        int x = x0;
+        for (; x + lanes <= x1; x += lanes) {
+            std::uint8_t mask_bytes[8] = {};
+            hn::StoreMaskBits(d8, hn::Eq(hn::LoadU(d8, row + x), hn::Zero(d8)), mask_bytes);
+            std::uint64_t bits;
+            std::memcpy(&bits, mask_bytes, sizeof bits);
+            while (bits != 0) {
+                out[count++] = row_start + x +
+                               static_cast<std::int32_t>(hwy::Num0BitsBelowLS1Bit_Nonzero64(bits));
+                bits &= bits - 1;
+            }
+        }
+        for (; x < x1; ++x) {
+            out[count] = row_start + x;
+            count += row[x] == 0;
+        }
+    }
+    return count;
+}
+
+}  // namespace extract::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "extract/thinning.h"
+
+#include <memory>
+#include <span>
 
 namespace extract {
+
+HWY_EXPORT(ListRidgePixels);
+
 namespace {
 
 constexpr int kRidge = 0;
@@ -34,7 +88,7 @@ struct Neighbours {
 // Examines the listed pixels (the object pixels at the start of the iteration, in raster order)
 // that are still object; only object pixels are ever examined, so walking this list is the
 // raster pass over the working rectangle without visiting the background and peeled pixels.
-int peel_pass(std::uint8_t* base, const std::vector<std::int32_t>& objects, const Neighbours& nb,
+int peel_pass(std::uint8_t* base, std::span<const std::int32_t> objects, const Neighbours& nb,
               Standing st) {
     int peeled = 0;
     const auto keep_value = static_cast<std::uint8_t>(st.n);
@@ -131,18 +185,14 @@ void thin_ridges(MutableByteView img) {
     // after each iteration, kept ones stay (they are object again in the next).
     const int x_end = img.width - kMargin;
     const int y_end = img.height - kMargin;
-    std::size_t ridge_pixels = 0;
-    for (int y = kMargin; y < y_end; ++y) {
-        const std::uint8_t* row = img.row(y);
-        for (int x = kMargin; x < x_end; ++x) ridge_pixels += row[x] == kRidge;
-    }
-    std::vector<std::int32_t> objects(ridge_pixels);
-    std::int32_t* next = objects.data();
-    for (int y = kMargin; y < y_end; ++y) {
-        const std::uint8_t* row = img.row(y);
-        for (int x = kMargin; x < x_end; ++x)
-            if (row[x] == kRidge) *next++ = y * static_cast<std::int32_t>(s) + x;
-    }
+    const std::size_t area = static_cast<std::size_t>(std::max(x_end - kMargin, 0)) *
+                             static_cast<std::size_t>(std::max(y_end - kMargin, 0));
+    // Room for every pixel of the rectangle, left uninitialised: only the listed part is ever
+    // touched.
+    const std::unique_ptr<std::int32_t[]> list(new std::int32_t[area]);
+    std::span<std::int32_t> objects(
+        list.get(), HWY_DYNAMIC_DISPATCH(ListRidgePixels)(img.data, s, kMargin, x_end, kMargin,
+                                                          y_end, list.get()));
 
     int n = 1;
     for (;;) {
@@ -154,7 +204,13 @@ void thin_ridges(MutableByteView img) {
         int peeled = peel_pass(img.data, objects, first, st);
         peeled += peel_pass(img.data, objects, second, st);
         if (peeled == 0) break;
-        std::erase_if(objects, [&](std::int32_t at) { return img.data[at] > n; });
+        // Without a branch per pixel: which pixels were peeled is not predictable.
+        std::size_t kept = 0;
+        for (const std::int32_t at : objects) {
+            objects[kept] = at;
+            kept += img.data[at] <= n;
+        }
+        objects = objects.first(kept);
         ++n;
     }
 
@@ -168,3 +224,4 @@ void thin_ridges(MutableByteView img) {
 }
 
 }  // namespace extract
+#endif  // HWY_ONCE
