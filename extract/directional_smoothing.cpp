@@ -175,12 +175,6 @@ void SmoothAlongRidges(MutableByteView padded, ByteView orientation) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w));
     std::vector<std::uint8_t> kernel_of(static_cast<std::size_t>(w));
     int kernel_row = -1;  // the orientation row kernel_of was made from
-    std::array<std::uint8_t, 256> kernel_of_orientation{};
-    for (int v = 0; v < 256; ++v) {
-        const int f = v & kOrientationMask;
-        kernel_of_orientation[v] =
-            static_cast<std::uint8_t>(f < kOrientationSteps ? f : kBoxKernel);
-    }
     std::vector<std::uint8_t> same_column(static_cast<std::size_t>(w));
     std::vector<std::uint8_t> joins(static_cast<std::size_t>(w), 0);
     std::vector<std::uint8_t> flat(static_cast<std::size_t>(w), 0);
@@ -242,13 +236,20 @@ void SmoothAlongRidges(MutableByteView padded, ByteView orientation) {
                 for (int d = -kReach; d < kReach; ++d) all &= joins[i + d];
                 flat[i] = all;
             }
-            // Two rows share one orientation row, two columns one orientation byte.
+            // Two rows share one orientation row, two columns one orientation byte: the kernel
+            // is min(code, 120) with the background bit dropped (120..127 mean no orientation),
+            // stored for both columns at once.
             if (y / 2 != kernel_row) {
                 kernel_row = y / 2;
-                for (int u = 0; 2 * u < w; ++u) {
-                    const std::uint8_t k = kernel_of_orientation[orow[u]];
-                    kernel_of[2 * u] = k;
-                    if (2 * u + 1 < w) kernel_of[2 * u + 1] = k;
+                for (int u = 0; u < w / 2; ++u) {
+                    const auto k = static_cast<std::uint16_t>(
+                        std::min<int>(orow[u] & kOrientationMask, kBoxKernel));
+                    const auto both = static_cast<std::uint16_t>(k * 0x0101);
+                    std::memcpy(kernel_of.data() + 2 * u, &both, sizeof both);
+                }
+                if (w % 2 != 0) {
+                    kernel_of[w - 1] = static_cast<std::uint8_t>(
+                        std::min<int>(orow[w / 2] & kOrientationMask, kBoxKernel));
                 }
             }
             SmoothInteriorRow(centre_row, kernel_of.data(), flat.data(), row_kernel.data(), x_begin,
