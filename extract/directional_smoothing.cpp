@@ -93,22 +93,19 @@ void SmoothInteriorRow(const std::uint8_t* centre_row, const std::uint8_t* kerne
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
     const int lanes = static_cast<int>(hn::Lanes(d));
 
-    // The weighted sum over a kernel divided by its total, truncated (sums are at most
-    // 255 * 71407, so the float estimate is off by at most one and one correction makes it exact).
-    const auto apply = [&](const RowKernel& k, const std::uint8_t* p) {
+    // The weighted sum over one kernel.
+    const auto weighted_sum = [&](const RowKernel& k, const std::uint8_t* p) {
         auto sum = hn::Mul(hn::Set(d, k.centre), hn::PromoteTo(d, hn::LoadU(d8, p)));
         for (int t = 0; t < k.taps; ++t) {
             const auto pair = hn::Add(hn::PromoteTo(d, hn::LoadU(d8, p + k.offset[t])),
                                       hn::PromoteTo(d, hn::LoadU(d8, p - k.offset[t])));
             sum = hn::Add(sum, hn::Mul(hn::Set(d, k.weight[t]), pair));
         }
-        const auto divisor = hn::Set(d, k.divisor);
-        auto q = hn::ConvertTo(d, hn::Mul(hn::ConvertTo(df, sum), hn::Set(df, k.reciprocal)));
-        const auto r = hn::Sub(sum, hn::Mul(q, divisor));
-        q = hn::Add(q, hn::IfThenElseZero(hn::Gt(r, hn::Set(d, k.divisor - 1)), hn::Set(d, 1)));
-        q = hn::Sub(q, hn::IfThenElseZero(hn::Lt(r, hn::Zero(d)), hn::Set(d, 1)));
-        return q;
+        return sum;
     };
+    // Every line kernel has one total and the box mean another.
+    const RowKernel& line = kernels[0];
+    const RowKernel& box = kernels[kBoxKernel];
 
     int x = x_begin;
     for (; x + lanes <= x_end; x += lanes) {
@@ -119,19 +116,31 @@ void SmoothInteriorRow(const std::uint8_t* centre_row, const std::uint8_t* kerne
         }
         const std::uint8_t* f = kernel_of + x;
         const auto which = hn::PromoteTo(d, hn::LoadU(d8, f));
-        auto result = apply(kernels[f[0]], p);
-        // Lanes not yet given their kernel's value; the first lane's kernel is done.
+        auto sum = weighted_sum(kernels[f[0]], p);
+        // Lanes not yet given their kernel's sum; the first lane's kernel is done.
         std::uint64_t pending = 0;
         for (int j = 1; j < lanes; ++j) pending |= std::uint64_t{f[j] != f[0]} << j;
         while (pending != 0) {
             const int j = static_cast<int>(hwy::Num0BitsBelowLS1Bit_Nonzero64(pending));
             const int k = f[j];
-            result = hn::IfThenElse(hn::Eq(which, hn::Set(d, k)), apply(kernels[k], p), result);
+            sum = hn::IfThenElse(hn::Eq(which, hn::Set(d, k)), weighted_sum(kernels[k], p), sum);
             for (int i = j; i < lanes; ++i) {
                 if (f[i] == k) pending &= ~(std::uint64_t{1} << i);
             }
         }
-        hn::StoreU(hn::DemoteTo(d8, result), d8, out + x);
+        // The sum divided by its kernel's total, truncated: sums are at most 255 * 71407, so
+        // the float estimate is off by at most one and one correction makes it exact.
+        const auto boxed = hn::Eq(which, hn::Set(d, kBoxKernel));
+        const auto divisor =
+            hn::IfThenElse(boxed, hn::Set(d, box.divisor), hn::Set(d, line.divisor));
+        const auto reciprocal = hn::IfThenElse(
+            hn::RebindMask(df, boxed), hn::Set(df, box.reciprocal), hn::Set(df, line.reciprocal));
+        auto q = hn::ConvertTo(d, hn::Mul(hn::ConvertTo(df, sum), reciprocal));
+        const auto r = hn::Sub(sum, hn::Mul(q, divisor));
+        q = hn::Add(q,
+                    hn::IfThenElseZero(hn::Gt(r, hn::Sub(divisor, hn::Set(d, 1))), hn::Set(d, 1)));
+        q = hn::Sub(q, hn::IfThenElseZero(hn::Lt(r, hn::Zero(d)), hn::Set(d, 1)));
+        hn::StoreU(hn::DemoteTo(d8, q), d8, out + x);
     }
     for (; x < x_end; ++x) {
         const std::uint8_t* p = centre_row + x;
