@@ -51,44 +51,45 @@ struct OrientScratch {
 };
 
 // Orientation code and contrast of `count` pixels (a whole number of full-width vectors) from
-// their four window sums, diagonals not yet scaled (scaled in place here); both written as the low
-// byte of the rule's integers. Every quotient truncates towards zero like the integer division it
-// stands for: the operands stay far below 2^52, so the double quotient truncates to the same
-// integer. The rule is a chain of three divisions; worked as one pass per division over the row,
-// the pixels of a pass do not wait for each other.
+// their four window sums, diagonals not yet scaled (scaled in place here); both written as the
+// low byte of the rule's integers. The rule is a chain of divisions; worked as one pass per
+// division over the row, the pixels of a pass do not wait for each other.
+//
+// Every quotient truncates towards zero like the integer division it stands for. Window sums
+// are at most 13 * 13 * 510, so the scaled diagonals, the interpolation step (|d| <= 60, since
+// |3 (pp - mm) + p - m| <= 4 |F|) and the widening need only small quotients of operands below
+// 2^31 with divisors below 2^24: a float estimate of those is off by at most one, and one step
+// on the exact integer remainder corrects it. The contrast quotient can be large and negative,
+// so it is a double quotient, exact for any two 32-bit integers.
 void orient_row(const std::int32_t* sum_h, std::int32_t* sum_d1, const std::int32_t* sum_v,
                 std::int32_t* sum_d2, int count, int window_side, OrientScratch& s,
                 std::uint8_t* code_out, std::uint8_t* contrast_out) {
-    const hn::ScalableTag<double> dd;
-    const hn::Rebind<std::int32_t, decltype(dd)> di;
-    const hn::Rebind<std::uint8_t, decltype(dd)> d8;
-    const int lanes = static_cast<int>(hn::Lanes(dd));
-    const auto quotient = [&](auto num, auto den) {
-        return hn::DemoteTo(di, hn::Div(hn::PromoteTo(dd, num), hn::PromoteTo(dd, den)));
+    const hn::ScalableTag<std::int32_t> dw;
+    const hn::Rebind<float, decltype(dw)> df;
+    const hn::Rebind<std::uint8_t, decltype(dw)> dw8;
+    const int lanes = static_cast<int>(hn::Lanes(dw));
+    const auto one = hn::Set(dw, 1);
+    const auto low_byte = hn::Set(dw, 0xff);
+    const auto small_quotient = [&](auto num, auto den) {
+        const auto a = hn::Abs(num);
+        const auto b = hn::Abs(den);
+        auto q = hn::ConvertTo(dw, hn::Div(hn::ConvertTo(df, a), hn::ConvertTo(df, b)));
+        const auto r = hn::Sub(a, hn::Mul(q, b));
+        q = hn::Add(q, hn::IfThenElseZero(hn::Gt(r, hn::Sub(b, one)), one));
+        q = hn::Sub(q, hn::IfThenElseZero(hn::Lt(r, hn::Zero(dw)), one));
+        const auto negative = hn::Lt(hn::Xor(num, den), hn::Zero(dw));
+        return hn::IfThenElse(negative, hn::Neg(q), q);
     };
     const auto scale_diagonal = [&](auto v) {
-        return quotient(hn::Mul(v, hn::Set(di, kDiagonalWeightPercent)), hn::Set(di, 100));
+        return small_quotient(hn::Mul(v, hn::Set(dw, kDiagonalWeightPercent)), hn::Set(dw, 100));
     };
-    const auto zero = hn::Zero(di);
-    const auto one = hn::Set(di, 1);
-    const auto max_contrast = hn::Set(di, kMaxContrast);
-    const auto weak = hn::Set(di, kWeakStructurePerPixel * window_side * window_side);
-    const auto low_byte = hn::Set(di, 0xff);
 
-    // The diagonal sums scaled, in place.
+    // The candidate pair of least variation and the fraction to interpolate by.
     for (int x = 0; x < count; x += lanes) {
-        hn::StoreU(scale_diagonal(hn::LoadU(di, sum_d1 + x)), di, sum_d1 + x);
-        hn::StoreU(scale_diagonal(hn::LoadU(di, sum_d2 + x)), di, sum_d2 + x);
-    }
-    // The candidate pair of least variation and the fraction to interpolate by: no division,
-    // so in full-width vectors.
-    const hn::ScalableTag<std::int32_t> dw;
-    const int wide_lanes = static_cast<int>(hn::Lanes(dw));
-    for (int x = 0; x < count; x += wide_lanes) {
         const auto h = hn::LoadU(dw, sum_h + x);
-        const auto d1 = hn::LoadU(dw, sum_d1 + x);
+        const auto d1 = scale_diagonal(hn::LoadU(dw, sum_d1 + x));
         const auto v = hn::LoadU(dw, sum_v + x);
-        const auto d2 = hn::LoadU(dw, sum_d2 + x);
+        const auto d2 = scale_diagonal(hn::LoadU(dw, sum_d2 + x));
         const auto w = hn::Max(hn::Max(h, d1), hn::Max(v, d2));
         auto best = hn::Add(v, d1);
         auto c = hn::Set(dw, 45);
@@ -119,39 +120,47 @@ void orient_row(const std::int32_t* sum_h, std::int32_t* sum_d1, const std::int3
     }
     // The interpolation step and the code.
     for (int x = 0; x < count; x += lanes) {
-        const auto f = hn::LoadU(di, s.denominator.data() + x);
-        const auto none = hn::Eq(f, zero);
+        const auto f = hn::LoadU(dw, s.denominator.data() + x);
+        const auto none = hn::Eq(f, hn::Zero(dw));
         const auto d =
-            quotient(hn::LoadU(di, s.numerator.data() + x), hn::IfThenElse(none, one, f));
-        hn::StoreU(d, di, s.step.data() + x);
-        auto code = hn::Add(hn::LoadU(di, s.base.data() + x), d);
-        code = hn::IfThenElseZero(hn::Ne(code, hn::Set(di, kOrientationSteps)), code);
-        code = hn::IfThenElse(none, hn::Set(di, kNoOrientation), code);
-        hn::StoreU(hn::DemoteTo(d8, hn::And(code, low_byte)), d8, code_out + x);
+            small_quotient(hn::LoadU(dw, s.numerator.data() + x), hn::IfThenElse(none, one, f));
+        hn::StoreU(d, dw, s.step.data() + x);
+        auto code = hn::Add(hn::LoadU(dw, s.base.data() + x), d);
+        code = hn::IfThenElseZero(hn::Ne(code, hn::Set(dw, kOrientationSteps)), code);
+        code = hn::IfThenElse(none, hn::Set(dw, kNoOrientation), code);
+        hn::StoreU(hn::DemoteTo(dw8, hn::And(code, low_byte)), dw8, code_out + x);
     }
     // The spread of the pair, widened by how far the code lies from the candidate.
     for (int x = 0; x < count; x += lanes) {
-        const auto lo = hn::LoadU(di, s.lo.data() + x);
-        const auto hi = hn::LoadU(di, s.hi.data() + x);
-        const auto d = hn::LoadU(di, s.step.data() + x);
-        const auto e = quotient(
-            hn::Mul(hn::Sub(hi, lo), hn::Sub(hn::Set(di, kInterpolationSteps), hn::Abs(d))),
-            hn::Set(di, 2 * kInterpolationSteps));
-        hn::StoreU(hn::IfThenZeroElse(hn::Gt(e, lo), hn::Sub(lo, e)), di, s.lo.data() + x);
-        hn::StoreU(hn::Add(hi, e), di, s.hi.data() + x);
+        const auto lo = hn::LoadU(dw, s.lo.data() + x);
+        const auto hi = hn::LoadU(dw, s.hi.data() + x);
+        const auto d = hn::LoadU(dw, s.step.data() + x);
+        const auto e = small_quotient(
+            hn::Mul(hn::Sub(hi, lo), hn::Sub(hn::Set(dw, kInterpolationSteps), hn::Abs(d))),
+            hn::Set(dw, 2 * kInterpolationSteps));
+        hn::StoreU(hn::IfThenZeroElse(hn::Gt(e, lo), hn::Sub(lo, e)), dw, s.lo.data() + x);
+        hn::StoreU(hn::Add(hi, e), dw, s.hi.data() + x);
     }
-    // The contrast.
-    for (int x = 0; x < count; x += lanes) {
+    // The contrast, in vectors as wide as those of doubles.
+    const hn::ScalableTag<double> dd;
+    const hn::Rebind<std::int32_t, decltype(dd)> di;
+    const hn::Rebind<std::uint8_t, decltype(dd)> d8;
+    const int double_lanes = static_cast<int>(hn::Lanes(dd));
+    const auto zero = hn::Zero(di);
+    const auto max_contrast = hn::Set(di, kMaxContrast);
+    const auto weak = hn::Set(di, kWeakStructurePerPixel * window_side * window_side);
+    for (int x = 0; x < count; x += double_lanes) {
         const auto lo = hn::LoadU(di, s.lo.data() + x);
         const auto hi = hn::LoadU(di, s.hi.data() + x);
         const auto hi_zero = hn::Eq(hi, zero);
-        auto contrast = hn::Min(
-            max_contrast, quotient(hn::Mul(max_contrast, lo), hn::IfThenElse(hi_zero, one, hi)));
-        contrast = hn::IfThenElse(hi_zero, max_contrast, contrast);
+        const auto quotient = hn::DemoteTo(
+            di, hn::Div(hn::PromoteTo(dd, hn::Mul(max_contrast, lo)),
+                        hn::PromoteTo(dd, hn::IfThenElse(hi_zero, hn::Set(di, 1), hi))));
+        auto contrast = hn::IfThenElse(hi_zero, max_contrast, hn::Min(max_contrast, quotient));
         const auto strong = hn::Gt(hn::LoadU(di, s.strength.data() + x), weak);
         const auto none = hn::Eq(hn::LoadU(di, s.denominator.data() + x), zero);
         contrast = hn::IfThenElse(hn::AndNot(none, strong), contrast, max_contrast);
-        hn::StoreU(hn::DemoteTo(d8, hn::And(contrast, low_byte)), d8, contrast_out + x);
+        hn::StoreU(hn::DemoteTo(d8, hn::And(contrast, hn::Set(di, 0xff))), d8, contrast_out + x);
     }
 }
 

@@ -10,6 +10,7 @@
 #define EXTRACT_RIDGE_ENHANCEMENT_ONCE
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -34,11 +35,16 @@ constexpr int kWriteBackLag = kMaxKernelRadius;
 constexpr int kRowBuffers = kWriteBackLag + 1;
 constexpr int kMajoritySum = 909;  // five of nine pixels at 200 reach it, four do not
 
-// A kernel as a list of its non-zero taps, byte offsets for the image's stride.
+// A kernel as a list of its non-zero taps, byte offsets for the image's stride; and as a list
+// of tap pairs (dx, dx + 1) of one row, the two 16-bit weights packed into 32 bits, for the
+// vector units' multiply-and-add of 16-bit pairs.
 struct Taps {
     int count = 0;
     std::array<std::ptrdiff_t, kMaxKernelSide * kMaxKernelSide> offset{};
     std::array<int, kMaxKernelSide * kMaxKernelSide> weight{};
+    int pair_count = 0;
+    std::array<std::ptrdiff_t, kMaxKernelSide * kMaxKernelSide> pair_offset{};
+    std::array<std::int32_t, kMaxKernelSide * kMaxKernelSide> pair_weights{};
     int threshold = 0;
 };
 
@@ -47,41 +53,63 @@ constexpr int kNoKernel = -1;
 namespace hn = hwy::HWY_NAMESPACE;
 
 // The run is worked in whole vectors of pixels, each summed over all taps in a register; the
-// few sums past the run are never stored. Their reads go at most 15 pixels (the widest vector
-// less one) past the run: runs end kMargin columns before the right edge and kernels reach
+// few sums past the run are never stored. Their reads go at most kWidestChunk + 1 pixels past
+// the run (a vector of outputs, the odd outputs' pixels one further, and the last tap pair's
+// unused second pixel): runs end kMargin columns before the right edge and kernels reach
 // kMaxKernelRadius columns, so a read past the end of a row lands in the first columns of the
 // row below (an image narrower than 2 kMargin + 1 is not filtered), and that row exists since
 // the lowest row read lies kMargin - kMaxKernelRadius rows above the bottom.
-constexpr int kWidestVector = 16;
+constexpr int kWidestChunk = 16;
 static_assert(kMargin > kMaxKernelRadius, "a row below the lowest one read");
-static_assert(kWidestVector - 1 + kMaxKernelRadius - kMargin < 2 * kMargin + 1,
+static_assert(kWidestChunk + 1 + kMaxKernelRadius - kMargin < 2 * kMargin + 1,
               "within the row below");
 
-// Filters the run of pixels src[0 .. n - 1] that share one kernel.
+#if HWY_TARGET == HWY_SCALAR
+// One pixel at a time, tap by tap.
 void filter_run(const std::uint8_t* src, int n, const Taps& t, std::uint8_t* out) {
-    const hn::ScalableTag<std::int32_t> d;
-    const hn::Rebind<std::uint8_t, decltype(d)> d8;
-    const int lanes = static_cast<int>(hn::Lanes(d));
-    static_assert(HWY_MAX_BYTES / sizeof(std::int32_t) <= kWidestVector, "reads past the run");
-    const auto threshold = hn::Set(d, t.threshold);
-    const auto not_ridge = hn::Set(d, kNotRidge);
-    for (int x = 0; x < n; x += lanes) {
-        const std::uint8_t* q = src + x;
-        auto sum = hn::Zero(d);
-        for (int i = 0; i < t.count; ++i) {
-            const auto pixels = hn::PromoteTo(d, hn::LoadU(d8, q + t.offset[i]));
-            sum = hn::Add(sum, hn::Mul(hn::Set(d, t.weight[i]), pixels));
-        }
-        const auto binary = hn::DemoteTo(d8, hn::IfThenZeroElse(hn::Lt(sum, threshold), not_ridge));
-        if (x + lanes <= n) {
-            hn::StoreU(binary, d8, out + x);
-        } else {
-            std::uint8_t last[kWidestVector];
-            hn::StoreU(binary, d8, last);
-            std::memcpy(out + x, last, static_cast<std::size_t>(n - x));
-        }
+    for (int x = 0; x < n; ++x) {
+        int sum = 0;
+        for (int i = 0; i < t.count; ++i) sum += t.weight[i] * src[x + t.offset[i]];
+        out[x] = sum < t.threshold ? kRidge : kNotRidge;
     }
 }
+#else
+// Filters the run of pixels src[0 .. n - 1] that share one kernel. A chunk of outputs is summed
+// as its even and its odd outputs: the 16-bit pixels x + dx, x + dx + 1 of a row, multiplied by
+// a tap pair's weights and added in pairs, give the pair's share of output x.
+void filter_run(const std::uint8_t* src, int n, const Taps& t, std::uint8_t* out) {
+    static_assert(std::endian::native == std::endian::little, "even output in the low byte");
+    const hn::CappedTag<std::int16_t, kWidestChunk> d16;
+    const hn::Rebind<std::uint8_t, decltype(d16)> d8;
+    const hn::Repartition<std::int32_t, decltype(d16)> d32;
+    const hn::Rebind<std::uint16_t, decltype(d32)> dpair;
+    const int chunk = static_cast<int>(hn::Lanes(d16));
+    const auto threshold = hn::Set(d32, t.threshold);
+    const auto not_ridge = hn::Set(d32, kNotRidge);
+    for (int x = 0; x < n; x += chunk) {
+        const std::uint8_t* q = src + x;
+        auto even = hn::Zero(d32), even_odd_part = hn::Zero(d32);
+        auto odd = hn::Zero(d32), odd_odd_part = hn::Zero(d32);
+        for (int i = 0; i < t.pair_count; ++i) {
+            const std::uint8_t* a = q + t.pair_offset[i];
+            const auto weights = hn::BitCast(d16, hn::Set(d32, t.pair_weights[i]));
+            even = hn::ReorderWidenMulAccumulate(d32, hn::PromoteTo(d16, hn::LoadU(d8, a)), weights,
+                                                 even, even_odd_part);
+            odd = hn::ReorderWidenMulAccumulate(d32, hn::PromoteTo(d16, hn::LoadU(d8, a + 1)),
+                                                weights, odd, odd_odd_part);
+        }
+        even = hn::RearrangeToOddPlusEven(even, even_odd_part);
+        odd = hn::RearrangeToOddPlusEven(odd, odd_odd_part);
+        // Output x + 2i in the low byte of lane i, output x + 2i + 1 in the high byte.
+        const auto binary_even = hn::IfThenZeroElse(hn::Lt(even, threshold), not_ridge);
+        const auto binary_odd = hn::IfThenZeroElse(hn::Lt(odd, threshold), not_ridge);
+        const auto pairs = hn::DemoteTo(dpair, hn::Or(binary_even, hn::ShiftLeft<8>(binary_odd)));
+        std::uint16_t chunk_out[kWidestChunk / 2];
+        hn::StoreU(pairs, dpair, chunk_out);
+        std::memcpy(out + x, chunk_out, static_cast<std::size_t>(std::min(chunk, n - x)));
+    }
+}
+#endif
 
 void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
     const int w = img.width;
@@ -101,6 +129,17 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
                         t.weight[t.count] = static_cast<std::int16_t>(k.at(dy, dx));
                         ++t.count;
                     }
+            for (int dy = -k.radius; dy <= k.radius; ++dy)
+                for (int dx = -k.radius; dx <= k.radius; dx += 2) {
+                    const int first = k.at(dy, dx);
+                    const int second = dx + 1 <= k.radius ? k.at(dy, dx + 1) : 0;
+                    if (first == 0 && second == 0) continue;
+                    t.pair_offset[t.pair_count] = static_cast<std::ptrdiff_t>(dy) * img.stride + dx;
+                    t.pair_weights[t.pair_count] = static_cast<std::int32_t>(
+                        static_cast<std::uint32_t>(static_cast<std::uint16_t>(first)) |
+                        static_cast<std::uint32_t>(static_cast<std::uint16_t>(second)) << 16);
+                    ++t.pair_count;
+                }
         }
 
     // The kernel of every (bank, orientation byte) and the bank of every period byte, looked
