@@ -51,10 +51,10 @@ std::size_t ListRidgePixels(const std::uint8_t* image, std::ptrdiff_t stride, in
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#include "extract/thinning.h"
-
 #include <memory>
 #include <span>
+
+#include "extract/thinning.h"
 
 namespace extract {
 
@@ -88,14 +88,19 @@ struct Neighbours {
 // Examines the listed pixels (the object pixels at the start of the iteration, in raster order)
 // that are still object; only object pixels are ever examined, so walking this list is the
 // raster pass over the working rectangle without visiting the background and peeled pixels.
+//
+// Writes the pixels still object after their examination, in order, to `survivors` when given
+// (without a branch, as the outcome is not predictable): they are the only pixels the second
+// pass of the iteration examines, since each examination changes only its own pixel.
 int peel_pass(std::uint8_t* base, std::span<const std::int32_t> objects, const Neighbours& nb,
-              Standing st) {
+              Standing st, std::int32_t* survivors = nullptr,
+              std::size_t* survivor_count = nullptr) {
     int peeled = 0;
+    std::size_t kept_object = 0;
     const auto keep_value = static_cast<std::uint8_t>(st.n);
     const auto peel_value = static_cast<std::uint8_t>(st.limit);
-    for (const std::int32_t at : objects) {
-        std::uint8_t* q = base + at;
-        if (!st.object(*q)) continue;
+    const auto examine = [&](std::uint8_t* q) {
+        if (!st.object(*q)) return;
         auto obj = [&](std::ptrdiff_t off) { return st.object(q[off]); };
         auto out = [&](std::ptrdiff_t off) { return st.outside(q[off]); };
         if (out(nb.l)) {
@@ -115,7 +120,16 @@ int peel_pass(std::uint8_t* base, std::span<const std::int32_t> objects, const N
                 ++peeled;
             }
         }
+    };
+    for (const std::int32_t at : objects) {
+        std::uint8_t* q = base + at;
+        examine(q);
+        if (survivors) {
+            survivors[kept_object] = at;
+            kept_object += st.object(*q);
+        }
     }
+    if (survivor_count) *survivor_count = kept_object;
     return peeled;
 }
 
@@ -194,6 +208,7 @@ void thin_ridges(MutableByteView img) {
         list.get(), HWY_DYNAMIC_DISPATCH(ListRidgePixels)(img.data, s, kMargin, x_end, kMargin,
                                                           y_end, list.get()));
 
+    const std::unique_ptr<std::int32_t[]> survivors(new std::int32_t[objects.size()]);
     int n = 1;
     for (;;) {
         if (n > kIterationsPerEpoch) {
@@ -201,8 +216,9 @@ void thin_ridges(MutableByteView img) {
             n = 1;
         }
         const Standing st{n, kNotRidge - n};
-        int peeled = peel_pass(img.data, objects, first, st);
-        peeled += peel_pass(img.data, objects, second, st);
+        std::size_t survivor_count = 0;
+        int peeled = peel_pass(img.data, objects, first, st, survivors.get(), &survivor_count);
+        peeled += peel_pass(img.data, {survivors.get(), survivor_count}, second, st);
         if (peeled == 0) break;
         // Without a branch per pixel: which pixels were peeled is not predictable.
         std::size_t kept = 0;
