@@ -166,11 +166,16 @@ void SmoothAlongRidges(MutableByteView padded, ByteView orientation) {
     // equal_above[i]: how many rows in a row, up to the newest one kept, hold the value of the
     // row above them in column i (at most 8, all a 9-row column needs).
     std::vector<std::uint8_t> equal_above(static_cast<std::size_t>(w), 0);
+    // uniform_value[r]: the one value of row r when all its pixels hold it, else -1.
+    std::vector<int> uniform_value(static_cast<std::size_t>(h), -1);
     auto keep_row = [&](int r) {
         const int s = r % kWindowRows;
         std::uint8_t* kept = window.data() + s * stride;
         std::memcpy(kept, padded.row(r), w);
         std::memcpy(window.data() + (s + kWindowRows) * stride, padded.row(r), w);
+        std::uint8_t differs = 0;
+        for (int i = 0; i < w; ++i) differs |= kept[i] ^ kept[0];
+        if (differs == 0) uniform_value[r] = kept[0];
         if (r == 0) return;
         const std::uint8_t* above = window.data() + ((r - 1) % kWindowRows) * stride;
         for (int i = 0; i < w; ++i) {
@@ -227,8 +232,22 @@ void SmoothAlongRidges(MutableByteView padded, ByteView orientation) {
             return static_cast<std::uint8_t>(sum / divisor);
         };
 
-        for (int x = 0; x < std::min(x_begin, w); ++x) out[x] = border_pixel(x);
-        if (interior_row) {
+        // Where every pixel that a border pixel's rule reads holds one value, the rule gives
+        // that value back exactly: whole rows at the top and bottom, the four columns at either
+        // side of an interior row.
+        if (!interior_row) {
+            const int v = uniform_value[y];
+            bool uniform = v >= 0;
+            for (int r = std::max(y - kReach, 0); uniform && r <= std::min(y + kReach, h - 1);
+                 ++r) {
+                uniform = uniform_value[r] == v;
+            }
+            if (uniform) {
+                std::memset(padded.row(y), v, static_cast<std::size_t>(w));
+                continue;
+            }
+            for (int x = 0; x < w; ++x) out[x] = border_pixel(x);
+        } else {
             // Where all 9 x 9 pixels around one are equal (the white around a finger) the
             // pixel is copied. Byte masks, so that the compiler can test sixteen columns at a
             // time: same_column[i] says column i of the nine rows holds one value, joins[i] that
@@ -239,6 +258,23 @@ void SmoothAlongRidges(MutableByteView padded, ByteView orientation) {
             for (int i = 0; i < w; ++i) same_column[i] = equal_above[i] == kWindowRows - 1;
             for (int i = 0; i + 1 < w; ++i) {
                 joins[i] = same_column[i] & same_column[i + 1] & (r0[i] == r0[i + 1]);
+            }
+            // Columns 0 .. 8, and the last nine: one value each side.
+            const auto all_join = [&](int from) {
+                std::uint8_t all = 1;
+                for (int i = from; i < from + 2 * kReach; ++i) all &= joins[i];
+                return all != 0;
+            };
+            const bool wide = w >= kWindowRows;
+            if (wide && all_join(0)) {
+                std::memcpy(out.data(), centre_row, kReach);
+            } else {
+                for (int x = 0; x < std::min(x_begin, w); ++x) out[x] = border_pixel(x);
+            }
+            if (wide && all_join(w - kWindowRows)) {
+                std::memcpy(out.data() + x_end, centre_row + x_end, kReach);
+            } else {
+                for (int x = std::max(x_end, x_begin); x < w; ++x) out[x] = border_pixel(x);
             }
             for (int i = x_begin; i < x_end; ++i) {
                 std::uint8_t all = 1;
@@ -264,7 +300,6 @@ void SmoothAlongRidges(MutableByteView padded, ByteView orientation) {
             SmoothInteriorRow(centre_row, kernel_of.data(), flat.data(), row_kernel.data(), x_begin,
                               x_end, out.data());
         }
-        for (int x = std::max(x_end, x_begin); x < w; ++x) out[x] = border_pixel(x);
         std::memcpy(padded.row(y), out.data(), w);
     }
 }
