@@ -15,8 +15,9 @@ namespace extract::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // Writes the byte offsets (y * stride + x) of the pixels equal to 0 in columns x0 .. x1 - 1 of
-// rows y0 .. y1 - 1, in raster order, and returns their count. `out` has room for every pixel
-// of the rectangle.
+// rows y0 .. y1 - 1, in raster order, and returns their count; with `out` null it only counts
+// them. `out` has room for one offset more than there are such pixels (the last one of a row's
+// tail may be written and not counted).
 std::size_t ListRidgePixels(const std::uint8_t* image, std::ptrdiff_t stride, int x0, int x1,
                             int y0, int y1, std::int32_t* out) {
     // A vector of pixels at a time: the ridge pixels as bits, then one store per set bit.
@@ -28,6 +29,13 @@ std::size_t ListRidgePixels(const std::uint8_t* image, std::ptrdiff_t stride, in
         const std::uint8_t* row = image + y * stride;
         const auto row_start = static_cast<std::int32_t>(y * stride);
         int x = x0;
+        if (out == nullptr) {
+            for (; x + lanes <= x1; x += lanes) {
+                count += hn::CountTrue(d8, hn::Eq(hn::LoadU(d8, row + x), hn::Zero(d8)));
+            }
+            for (; x < x1; ++x) count += row[x] == 0;
+            continue;
+        }
         for (; x + lanes <= x1; x += lanes) {
             std::uint8_t mask_bytes[8] = {};
             hn::StoreMaskBits(d8, hn::Eq(hn::LoadU(d8, row + x), hn::Zero(d8)), mask_bytes);
@@ -199,16 +207,15 @@ void thin_ridges(MutableByteView img) {
     // after each iteration, kept ones stay (they are object again in the next).
     const int x_end = img.width - kMargin;
     const int y_end = img.height - kMargin;
-    const std::size_t area = static_cast<std::size_t>(std::max(x_end - kMargin, 0)) *
-                             static_cast<std::size_t>(std::max(y_end - kMargin, 0));
-    // Room for every pixel of the rectangle, left uninitialised: only the listed part is ever
-    // touched.
-    const std::unique_ptr<std::int32_t[]> list(new std::int32_t[area]);
+    // Counted first, so that the list (and the second pass's list) take no more room than
+    // they need.
+    const std::size_t ridge_pixels =
+        HWY_DYNAMIC_DISPATCH(ListRidgePixels)(img.data, s, kMargin, x_end, kMargin, y_end, nullptr);
+    const std::unique_ptr<std::int32_t[]> list(new std::int32_t[ridge_pixels + 1]);
     std::span<std::int32_t> objects(
         list.get(), HWY_DYNAMIC_DISPATCH(ListRidgePixels)(img.data, s, kMargin, x_end, kMargin,
                                                           y_end, list.get()));
-
-    const std::unique_ptr<std::int32_t[]> survivors(new std::int32_t[objects.size()]);
+    const std::unique_ptr<std::int32_t[]> survivors(new std::int32_t[ridge_pixels]);
     int n = 1;
     for (;;) {
         if (n > kIterationsPerEpoch) {
