@@ -24,10 +24,7 @@ TEST(DirectionalSmoothing, UniformImageStaysUnchangedAlsoAtTheBorder) {
 }
 
 TEST(DirectionalSmoothing, IsolatedPixelBecomesAStreakAlongTheOrientation) {
-    struct Case {
-        std::uint8_t f;
-        int step_x, step_y;
-    };
+    struct Case { std::uint8_t f; int step_x, step_y; };
     for (const Case c : {Case{0, 1, 0}, Case{60, 0, 1}}) {
         ByteImage padded(24, 24, 255);
         padded.at(12, 12) = 10;
@@ -38,8 +35,7 @@ TEST(DirectionalSmoothing, IsolatedPixelBecomesAStreakAlongTheOrientation) {
             for (int x = 0; x < 24; ++x) {
                 const int along = c.step_x ? x - 12 : y - 12;
                 const bool on_line = (c.step_x ? y == 12 : x == 12) && along >= -3 && along <= 3;
-                ASSERT_EQ(padded.at(x, y), on_line ? streak : 255)
-                    << int(c.f) << ": " << x << "," << y;
+                ASSERT_EQ(padded.at(x, y), on_line ? streak : 255) << int(c.f) << ": " << x << "," << y;
             }
         }
     }
