@@ -80,8 +80,18 @@ void orient_row(const std::int32_t* sum_h, std::int32_t* sum_d1, const std::int3
         const auto negative = hn::Lt(hn::Xor(num, den), hn::Zero(dw));
         return hn::IfThenElse(negative, hn::Neg(q), q);
     };
+    // A non-negative numerator over a positive constant: the float estimate by the reciprocal,
+    // then the same correction.
+    const auto constant_quotient = [&](auto num, int den) {
+        const auto b = hn::Set(dw, den);
+        auto q = hn::ConvertTo(
+            dw, hn::Mul(hn::ConvertTo(df, num), hn::Set(df, 1.0f / static_cast<float>(den))));
+        const auto r = hn::Sub(num, hn::Mul(q, b));
+        q = hn::Add(q, hn::IfThenElseZero(hn::Gt(r, hn::Set(dw, den - 1)), one));
+        return hn::Sub(q, hn::IfThenElseZero(hn::Lt(r, hn::Zero(dw)), one));
+    };
     const auto scale_diagonal = [&](auto v) {
-        return small_quotient(hn::Mul(v, hn::Set(dw, kDiagonalWeightPercent)), hn::Set(dw, 100));
+        return constant_quotient(hn::Mul(v, hn::Set(dw, kDiagonalWeightPercent)), 100);
     };
 
     // The candidate pair of least variation and the fraction to interpolate by.
@@ -141,26 +151,38 @@ void orient_row(const std::int32_t* sum_h, std::int32_t* sum_d1, const std::int3
         hn::StoreU(hn::IfThenZeroElse(hn::Gt(e, lo), hn::Sub(lo, e)), dw, s.lo.data() + x);
         hn::StoreU(hn::Add(hi, e), dw, s.hi.data() + x);
     }
-    // The contrast, in vectors as wide as those of doubles.
-    const hn::ScalableTag<double> dd;
-    const hn::Rebind<std::int32_t, decltype(dd)> di;
-    const hn::Rebind<std::uint8_t, decltype(dd)> d8;
-    const int double_lanes = static_cast<int>(hn::Lanes(dd));
-    const auto zero = hn::Zero(di);
-    const auto max_contrast = hn::Set(di, kMaxContrast);
-    const auto weak = hn::Set(di, kWeakStructurePerPixel * window_side * window_side);
-    for (int x = 0; x < count; x += double_lanes) {
-        const auto lo = hn::LoadU(di, s.lo.data() + x);
-        const auto hi = hn::LoadU(di, s.hi.data() + x);
-        const auto hi_zero = hn::Eq(hi, zero);
-        const auto quotient = hn::DemoteTo(
-            di, hn::Div(hn::PromoteTo(dd, hn::Mul(max_contrast, lo)),
-                        hn::PromoteTo(dd, hn::IfThenElse(hi_zero, hn::Set(di, 1), hi))));
-        auto contrast = hn::IfThenElse(hi_zero, max_contrast, hn::Min(max_contrast, quotient));
-        const auto strong = hn::Gt(hn::LoadU(di, s.strength.data() + x), weak);
-        const auto none = hn::Eq(hn::LoadU(di, s.denominator.data() + x), zero);
+    // The contrast. Lo is never negative; while hi is positive the quotient is too, and where
+    // it is large the result is 255 anyway, so the float estimate serves. Hi stays at least lo
+    // as long as the step |d| stays within 15, as it has on every image tried; a vector with a
+    // negative hi would take the rule's integers pixel by pixel.
+    const auto max_contrast = hn::Set(dw, kMaxContrast);
+    const int weak_limit = kWeakStructurePerPixel * window_side * window_side;
+    const auto weak = hn::Set(dw, weak_limit);
+    for (int x = 0; x < count; x += lanes) {
+        const auto lo = hn::LoadU(dw, s.lo.data() + x);
+        const auto hi = hn::LoadU(dw, s.hi.data() + x);
+        if (!hn::AllFalse(dw, hn::Lt(hi, hn::Zero(dw)))) {
+            for (int i = x; i < x + lanes; ++i) {
+                int contrast = s.hi[i] == 0
+                                   ? kMaxContrast
+                                   : std::min(kMaxContrast, kMaxContrast * s.lo[i] / s.hi[i]);
+                if (s.strength[i] <= weak_limit || s.denominator[i] == 0) contrast = kMaxContrast;
+                contrast_out[i] = static_cast<std::uint8_t>(contrast);
+            }
+            continue;
+        }
+        const auto hi_zero = hn::Eq(hi, hn::Zero(dw));
+        const auto b = hn::IfThenElse(hi_zero, one, hi);
+        const auto a = hn::Mul(max_contrast, lo);
+        auto q = hn::ConvertTo(dw, hn::Div(hn::ConvertTo(df, a), hn::ConvertTo(df, b)));
+        const auto r = hn::Sub(a, hn::Mul(q, b));
+        q = hn::Add(q, hn::IfThenElseZero(hn::Gt(r, hn::Sub(b, one)), one));
+        q = hn::Sub(q, hn::IfThenElseZero(hn::Lt(r, hn::Zero(dw)), one));
+        auto contrast = hn::IfThenElse(hi_zero, max_contrast, hn::Min(max_contrast, q));
+        const auto strong = hn::Gt(hn::LoadU(dw, s.strength.data() + x), weak);
+        const auto none = hn::Eq(hn::LoadU(dw, s.denominator.data() + x), hn::Zero(dw));
         contrast = hn::IfThenElse(hn::AndNot(none, strong), contrast, max_contrast);
-        hn::StoreU(hn::DemoteTo(d8, hn::And(contrast, hn::Set(di, 0xff))), d8, contrast_out + x);
+        hn::StoreU(hn::DemoteTo(dw8, hn::And(contrast, low_byte)), dw8, contrast_out + x);
     }
 }
 
