@@ -46,8 +46,11 @@ struct OrientScratch {
           strength(length),
           lo(length),
           hi(length),
-          step(length) {}
+          step(length),
+          structured(length) {}
     std::vector<std::int32_t> numerator, denominator, base, strength, lo, hi, step;
+    // At the first pixel of each vector: whether any of its pixels has a window sum.
+    std::vector<std::uint8_t> structured;
 };
 
 // Orientation code and contrast of `count` pixels (a whole number of full-width vectors) from
@@ -95,11 +98,23 @@ void orient_row(const std::int32_t* sum_h, std::int32_t* sum_d1, const std::int3
     };
 
     // The candidate pair of least variation and the fraction to interpolate by.
+    // A vector of pixels without a contributing pixel in any window (the white around a
+    // finger) has F = 0 throughout: no orientation, contrast 255, and nothing more to work out.
     for (int x = 0; x < count; x += lanes) {
         const auto h = hn::LoadU(dw, sum_h + x);
-        const auto d1 = scale_diagonal(hn::LoadU(dw, sum_d1 + x));
+        const auto raw_d1 = hn::LoadU(dw, sum_d1 + x);
         const auto v = hn::LoadU(dw, sum_v + x);
-        const auto d2 = scale_diagonal(hn::LoadU(dw, sum_d2 + x));
+        const auto raw_d2 = hn::LoadU(dw, sum_d2 + x);
+        const bool structured =
+            !hn::AllTrue(dw, hn::Eq(hn::Or(hn::Or(h, raw_d1), hn::Or(v, raw_d2)), hn::Zero(dw)));
+        s.structured[x] = structured;
+        if (!structured) {
+            hn::StoreU(hn::Set(dw8, kNoOrientation), dw8, code_out + x);
+            hn::StoreU(hn::Set(dw8, kMaxContrast), dw8, contrast_out + x);
+            continue;
+        }
+        const auto d1 = scale_diagonal(raw_d1);
+        const auto d2 = scale_diagonal(raw_d2);
         const auto w = hn::Max(hn::Max(h, d1), hn::Max(v, d2));
         auto best = hn::Add(v, d1);
         auto c = hn::Set(dw, 45);
@@ -130,6 +145,7 @@ void orient_row(const std::int32_t* sum_h, std::int32_t* sum_d1, const std::int3
     }
     // The interpolation step and the code.
     for (int x = 0; x < count; x += lanes) {
+        if (!s.structured[x]) continue;
         const auto f = hn::LoadU(dw, s.denominator.data() + x);
         const auto none = hn::Eq(f, hn::Zero(dw));
         const auto d =
@@ -142,6 +158,7 @@ void orient_row(const std::int32_t* sum_h, std::int32_t* sum_d1, const std::int3
     }
     // The spread of the pair, widened by how far the code lies from the candidate.
     for (int x = 0; x < count; x += lanes) {
+        if (!s.structured[x]) continue;
         const auto lo = hn::LoadU(dw, s.lo.data() + x);
         const auto hi = hn::LoadU(dw, s.hi.data() + x);
         const auto d = hn::LoadU(dw, s.step.data() + x);
@@ -159,6 +176,7 @@ void orient_row(const std::int32_t* sum_h, std::int32_t* sum_d1, const std::int3
     const int weak_limit = kWeakStructurePerPixel * window_side * window_side;
     const auto weak = hn::Set(dw, weak_limit);
     for (int x = 0; x < count; x += lanes) {
+        if (!s.structured[x]) continue;
         const auto lo = hn::LoadU(dw, s.lo.data() + x);
         const auto hi = hn::LoadU(dw, s.hi.data() + x);
         if (!hn::AllFalse(dw, hn::Lt(hi, hn::Zero(dw)))) {
