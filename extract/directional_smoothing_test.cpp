@@ -69,46 +69,61 @@ TEST(DirectionalSmoothing, CornerUsesOnlyPixelsInsideTheImage) {
     EXPECT_EQ(box.at(0, 0), (0 + 3 * 200) / 4);
 }
 
-// The ring of unsmoothed rows and the split into a fast interior and a checked border give the
-// same result as the general rule applied everywhere to an untouched copy.
+// The ring of unsmoothed rows, the split into a fast interior and a checked border and the
+// copies where a rule reads only one value give the same result as the general rule applied
+// everywhere to an untouched copy: random pixels, random pixels inside a white frame as wide as
+// the padding round a print (the copied border rows and columns), and images narrower or lower
+// than a kernel's reach.
 TEST(DirectionalSmoothing, InPlaceResultMatchesTheRuleOnAnUntouchedCopy) {
-    std::mt19937 rng(9);
-    const int w = 26, h = 22;
-    ByteImage original(w, h);
-    for (std::size_t i = 0; i < original.size(); ++i) {
-        original.data()[i] = static_cast<std::uint8_t>(rng());
-    }
-    ByteImage orientation(w / 2, h / 2);
-    for (std::size_t i = 0; i < orientation.size(); ++i) {
-        const int v = static_cast<int>(rng() % 130);
-        orientation.data()[i] = static_cast<std::uint8_t>(v >= 120 ? kNoOrientation : v) |
-                                (rng() % 2 ? kBackgroundBit : 0);
-    }
-    ByteImage padded = original;
-    smooth_along_ridges(padded.view(), orientation.view());
-    auto inside = [&](int x, int y) { return x >= 0 && x < w && y >= 0 && y < h; };
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int f = orientation.at(x / 2, y / 2) & kOrientationMask;
-            long sum = 0, divisor = 0;
-            if (f == kNoOrientation) {
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        if (inside(x + dx, y + dy)) sum += original.at(x + dx, y + dy), ++divisor;
-            } else {
-                const LineKernel& k = line_kernels()[f];
-                sum = static_cast<long>(k.centre) * original.at(x, y);
-                divisor = k.centre;
-                for (int i = 0; i < k.tap_count; ++i) {
-                    for (int s : {-1, 1}) {
-                        const int px = x + s * k.taps[i].dx, py = y + s * k.taps[i].dy;
-                        if (!inside(px, py)) continue;
-                        sum += static_cast<long>(k.taps[i].weight) * original.at(px, py);
-                        divisor += k.taps[i].weight;
+    struct Case {
+        int w, h, frame;
+    };
+    for (const Case c : {Case{26, 22, 0}, Case{40, 36, 8}, Case{40, 36, 9}, Case{41, 37, 5},
+                         Case{7, 22, 0}, Case{26, 5, 2}}) {
+        std::mt19937 rng(9);
+        const int w = c.w, h = c.h;
+        ByteImage original(w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const bool in_frame =
+                    x < c.frame || y < c.frame || x >= w - c.frame || y >= h - c.frame;
+                original.at(x, y) = in_frame ? 255 : static_cast<std::uint8_t>(rng());
+            }
+        }
+        ByteImage orientation((w + 1) / 2, (h + 1) / 2);
+        for (std::size_t i = 0; i < orientation.size(); ++i) {
+            const int v = static_cast<int>(rng() % 130);
+            orientation.data()[i] = static_cast<std::uint8_t>(v >= 120 ? kNoOrientation : v) |
+                                    (rng() % 2 ? kBackgroundBit : 0);
+        }
+        ByteImage padded = original;
+        smooth_along_ridges(padded.view(), orientation.view());
+        auto inside = [&](int x, int y) { return x >= 0 && x < w && y >= 0 && y < h; };
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int f = orientation.at(x / 2, y / 2) & kOrientationMask;
+                long sum = 0, divisor = 0;
+                if (f == kNoOrientation) {
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            if (inside(x + dx, y + dy))
+                                sum += original.at(x + dx, y + dy), ++divisor;
+                } else {
+                    const LineKernel& k = line_kernels()[f];
+                    sum = static_cast<long>(k.centre) * original.at(x, y);
+                    divisor = k.centre;
+                    for (int i = 0; i < k.tap_count; ++i) {
+                        for (int s : {-1, 1}) {
+                            const int px = x + s * k.taps[i].dx, py = y + s * k.taps[i].dy;
+                            if (!inside(px, py)) continue;
+                            sum += static_cast<long>(k.taps[i].weight) * original.at(px, py);
+                            divisor += k.taps[i].weight;
+                        }
                     }
                 }
+                ASSERT_EQ(padded.at(x, y), sum / divisor) << w << "x" << h << " frame " << c.frame
+                                                          << " at " << x << "," << y << " f " << f;
             }
-            ASSERT_EQ(padded.at(x, y), sum / divisor) << x << "," << y << " f " << f;
         }
     }
 }

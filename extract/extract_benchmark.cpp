@@ -2,6 +2,7 @@
 // memory reported as counters. Median over repetitions:
 //   build/bench/extract_benchmark --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <hwy/targets.h>
 #include <malloc.h>
 
 #include <atomic>
@@ -99,6 +100,9 @@ void BM_ExtractRealPrint(benchmark::State& state) {
             stage_seconds[stage] * 1000.0, benchmark::Counter::kAvgIterations);
     }
     state.counters["peak_KiB"] = static_cast<double>(peak_bytes) / 1024.0;
+    // The instruction set the vector stages' run-time dispatch takes on this machine (the best
+    // one both compiled in and supported).
+    state.SetLabel(hwy::TargetName(hwy::SupportedAndGeneratedTargets().front()));
     state.counters["minutiae"] = record[13];
 }
 BENCHMARK(BM_ExtractRealPrint)->Unit(benchmark::kMillisecond);

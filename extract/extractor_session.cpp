@@ -48,6 +48,7 @@ int ExtractorSession::Init(int width, int height, int /*resolution*/, int templa
 }
 
 int ExtractorSession::Shutdown() {
+    shutdowns_.fetch_add(1);
     initialised_.store(false);
     return 0;
 }
@@ -56,30 +57,35 @@ int ExtractorSession::Extract(std::span<const std::uint8_t> image,
                               std::span<std::uint8_t> template_out, std::int32_t& length,
                               std::int32_t /*reserved*/, const StageObserver& observer) {
     if (!ever_initialised_) return kExtractNeverInitialised;
+    const RunSettings run{geometry_, template_size_, max_minutiae_, shutdowns_.load()};
     if (!initialised_.load()) return kExtractNotInitialised;
-    const std::size_t image_size = static_cast<std::size_t>(geometry_.image_width) *
-                                   static_cast<std::size_t>(geometry_.image_height);
-    if (image.size() < image_size || template_out.size() < static_cast<std::size_t>(template_size_)) {
+    const std::size_t image_size = static_cast<std::size_t>(run.geometry.image_width) *
+                                   static_cast<std::size_t>(run.geometry.image_height);
+    if (image.size() < image_size ||
+        template_out.size() < static_cast<std::size_t>(run.template_size)) {
         return kExtractBadArgument;
     }
     try {
-        return run_pipeline(image.first(image_size), template_out, length, observer);
+        return run_pipeline(run, image.first(image_size), template_out, length, observer);
     } catch (const std::bad_alloc&) {
         // Every buffer is owned by the pipeline's locals and is gone by now.
         return kExtractOutOfMemory;
     }
 }
 
-int ExtractorSession::run_pipeline(std::span<const std::uint8_t> image,
+int ExtractorSession::run_pipeline(const RunSettings& run, std::span<const std::uint8_t> image,
                                    std::span<std::uint8_t> template_out, std::int32_t& length,
                                    const StageObserver& observer) {
-    const ExtractorGeometry& g = geometry_;
+    const ExtractorGeometry& g = run.geometry;
     const auto done = [&](std::string_view stage) {
         if (observer) observer(stage);
     };
     // The caller may shut the extractor down while it runs (from an observer or another
-    // thread); the frame looks between the late stages and stops without writing any output.
-    const auto still_initialised = [&] { return initialised_.load(); };
+    // thread); the frame looks between the late stages and stops without writing any output,
+    // also when the session has been initialised again meanwhile.
+    const auto still_initialised = [&] {
+        return initialised_.load() && shutdowns_.load() == run.shutdowns;
+    };
 
     ByteImage work(g.image_width, g.image_height);
     std::memcpy(work.data(), image.data(), image.size());
@@ -145,11 +151,11 @@ int ExtractorSession::run_pipeline(std::span<const std::uint8_t> image,
     done("skeleton");
     if (!still_initialised()) return kExtractNotInitialised;
 
-    std::vector<std::uint8_t> record(static_cast<std::size_t>(template_size_), 0);
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(run.template_size), 0);
     tmpl::TemplateAssembly::AddMinutiae({padded.data(), g.padded_width, g.padded_height},
                                         {blocks.data(), g.blocks_across, g.blocks_down},
                                         {g.image_width, g.image_height, g.margin_x, g.margin_y},
-                                        record, max_minutiae_);
+                                        record, run.max_minutiae);
     record[tmpl::kOffsetFlags] |= tmpl::kFlagMinutiae;
     record[tmpl::kOffsetQuality] = boundary;
     if (core_.found()) {

@@ -56,8 +56,18 @@ public:
     double period_deviation() const { return period_deviation_; }
 
 private:
-    int run_pipeline(std::span<const std::uint8_t> image, std::span<std::uint8_t> template_out,
-                     std::int32_t& length, const StageObserver& observer);
+    // What one extraction works with, taken once when it starts: a Shutdown and Init during the
+    // run (from an observer or another thread) must not change the sizes under its buffers.
+    struct RunSettings {
+        ExtractorGeometry geometry;
+        int template_size;
+        int max_minutiae;
+        unsigned shutdowns;  // shutdowns_ when the run started
+    };
+
+    int run_pipeline(const RunSettings& run, std::span<const std::uint8_t> image,
+                     std::span<std::uint8_t> template_out, std::int32_t& length,
+                     const StageObserver& observer);
 
     ExtractorGeometry geometry_{};
     int max_minutiae_ = kStandardMaxMinutiae;
@@ -65,6 +75,9 @@ private:
     // Atomic so that a Shutdown from another thread during an extraction is seen between the
     // stages, not a data race.
     std::atomic<bool> initialised_{false};
+    // Counts the Shutdowns, so that a run also stops when the session was shut down and
+    // initialised again while it ran.
+    std::atomic<unsigned> shutdowns_{0};
     bool ever_initialised_ = false;
     CorePoint core_{};
     double period_deviation_ = 0.0;

@@ -1,3 +1,13 @@
+// The boundary fraction is compiled for every instruction set that Highway compiles
+// (foreach_target re-includes this file once per target): its counting loops vectorise with the
+// widest vectors the processor has.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "extract/frame_measures.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#ifndef EXTRACT_FRAME_MEASURES_ONCE
+#define EXTRACT_FRAME_MEASURES_ONCE
 #include "extract/frame_measures.h"
 
 #include <algorithm>
@@ -5,16 +15,19 @@
 
 #include "extract/orientation_tables.h"
 
-namespace extract {
-
-namespace {
+namespace extract::frame_detail {
 // With binary values 0 and 200, a 3 x 3 sum in 9..1791 means 1 to 8 of the nine pixels are not
 // ridge.
 constexpr int kMixedLow = 9;
 constexpr int kMixedHigh = 1791;
-}  // namespace
+}  // namespace extract::frame_detail
+#endif  // EXTRACT_FRAME_MEASURES_ONCE
 
-std::uint8_t boundary_fraction(ByteView orientation, ByteView binary) {
+HWY_BEFORE_NAMESPACE();
+namespace extract::HWY_NAMESPACE {
+using namespace frame_detail;
+
+std::uint8_t BoundaryFraction(ByteView orientation, ByteView binary) {
     long long foreground = 0;
     long long mixed = 0;
     const int w = binary.width;
@@ -47,6 +60,18 @@ std::uint8_t boundary_fraction(ByteView orientation, ByteView binary) {
     return static_cast<std::uint8_t>((255 * mixed / foreground) & 0xff);
 }
 
+}  // namespace extract::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace extract {
+
+HWY_EXPORT(BoundaryFraction);
+
+std::uint8_t boundary_fraction(ByteView orientation, ByteView binary) {
+    return HWY_DYNAMIC_DISPATCH(BoundaryFraction)(orientation, binary);
+}
+
 bool period_out_of_range(double& deviation) {
     if (deviation > kMaxPeriodDeviation) deviation = kMaxPeriodDeviation;
     const int score = static_cast<int>(10.0 * deviation + 20.0);
@@ -54,3 +79,4 @@ bool period_out_of_range(double& deviation) {
 }
 
 }  // namespace extract
+#endif  // HWY_ONCE

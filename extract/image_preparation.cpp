@@ -1,19 +1,33 @@
-#include "extract/image_preparation.h"
+// Cross smoothing and equalisation are compiled for every instruction set that Highway compiles
+// (foreach_target re-includes this file once per target); padding and decimation once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "extract/image_preparation.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
 
+#ifndef EXTRACT_IMAGE_PREPARATION_ONCE
+#define EXTRACT_IMAGE_PREPARATION_ONCE
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-namespace extract {
+#include "extract/image_preparation.h"
 
-namespace {
+namespace extract::preparation_detail {
 constexpr std::uint8_t kWhite = 255;
 constexpr int kCrossDivisor = 6;
-}  // namespace
+constexpr int kGreyValues = 256;
+}  // namespace extract::preparation_detail
+#endif  // EXTRACT_IMAGE_PREPARATION_ONCE
 
-void cross_smooth(MutableByteView image) {
+HWY_BEFORE_NAMESPACE();
+namespace extract::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+using namespace preparation_detail;
+
+void CrossSmooth(MutableByteView image) {
     const int w = image.width;
     const int h = image.height;
     if (w < 3 || h < 3) return;
@@ -35,38 +49,77 @@ void cross_smooth(MutableByteView image) {
     std::memcpy(image.row(h - 2), pending.data(), pending.size());
 }
 
-void equalise_half_strength(MutableByteView image) {
+// Replaces every pixel of a row by lut[pixel]. With vectors: sixteen lookups of 16 entries, one
+// for each high nibble, each kept where the pixels' high nibble is its own.
+void apply_table(const std::array<std::uint8_t, kGreyValues>& lut, std::uint8_t* row, int n) {
+    int x = 0;
+#if HWY_TARGET != HWY_SCALAR
+    const hn::ScalableTag<std::uint8_t> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    constexpr int kParts = kGreyValues / 16;
+    for (; x + lanes <= n; x += lanes) {
+        const auto v = hn::LoadU(d, row + x);
+        const auto low = hn::And(v, hn::Set(d, 0x0f));
+        const auto high = hn::ShiftRight<4>(v);
+        auto result = hn::Zero(d);
+        for (int part = 0; part < kParts; ++part) {
+            const auto table = hn::LoadDup128(d, lut.data() + 16 * part);
+            result = hn::IfThenElse(hn::Eq(high, hn::Set(d, static_cast<std::uint8_t>(part))),
+                                    hn::TableLookupBytes(table, low), result);
+        }
+        hn::StoreU(result, d, row + x);
+    }
+#endif
+    for (; x < n; ++x) row[x] = lut[row[x]];
+}
+
+void EqualiseHalfStrength(MutableByteView image) {
     const std::int64_t n = static_cast<std::int64_t>(image.width) * image.height;
     if (n == 0) return;
-    // Four partial histograms, so that runs of one grey value (the white around a finger) do not
-    // make every increment wait for the one before.
-    std::array<std::array<std::int64_t, 256>, 4> partial{};
+    // Eight partial histograms, so that runs of one grey value (the white around a finger) do
+    // not make every increment wait for the one before. A partial counts at most an eighth of
+    // the pixels, well within 32 bits.
+    constexpr int kPartials = 8;
+    std::array<std::array<std::uint32_t, kGreyValues>, kPartials> partial{};
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* row = image.row(y);
         int x = 0;
-        for (; x + 4 <= image.width; x += 4) {
-            ++partial[0][row[x]];
-            ++partial[1][row[x + 1]];
-            ++partial[2][row[x + 2]];
-            ++partial[3][row[x + 3]];
+        for (; x + kPartials <= image.width; x += kPartials) {
+            for (int k = 0; k < kPartials; ++k) ++partial[k][row[x + k]];
         }
         for (; x < image.width; ++x) ++partial[0][row[x]];
     }
-    std::array<std::int64_t, 256> histogram{};
-    for (int v = 0; v < 256; ++v) {
-        histogram[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
+    std::array<std::int64_t, kGreyValues> histogram{};
+    for (int v = 0; v < kGreyValues; ++v) {
+        for (int k = 0; k < kPartials; ++k) histogram[v] += partial[k][v];
     }
-    std::array<std::uint8_t, 256> lut{};
+    alignas(16) std::array<std::uint8_t, kGreyValues> lut{};
     std::int64_t cumulative = 0;
-    for (int v = 0; v < 256; ++v) {
+    for (int v = 0; v < kGreyValues; ++v) {
         cumulative += histogram[v];
         const int equalised = static_cast<int>(cumulative * 255 / n) + 1;  // 1..256
         lut[v] = static_cast<std::uint8_t>(std::clamp(v + (equalised - v) / 2, 0, 255));
     }
-    for (int y = 0; y < image.height; ++y) {
-        std::uint8_t* row = image.row(y);
-        for (int x = 0; x < image.width; ++x) row[x] = lut[row[x]];
-    }
+    for (int y = 0; y < image.height; ++y) apply_table(lut, image.row(y), image.width);
+}
+
+}  // namespace extract::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace extract {
+
+using namespace preparation_detail;
+
+HWY_EXPORT(CrossSmooth);
+HWY_EXPORT(EqualiseHalfStrength);
+
+void cross_smooth(MutableByteView image) {
+    HWY_DYNAMIC_DISPATCH(CrossSmooth)(image);
+}
+
+void equalise_half_strength(MutableByteView image) {
+    HWY_DYNAMIC_DISPATCH(EqualiseHalfStrength)(image);
 }
 
 void pad_image(ByteView image, int margin_x, int margin_y, MutableByteView padded) {
@@ -85,3 +138,4 @@ void decimate(ByteView padded, MutableByteView half) {
 }
 
 }  // namespace extract
+#endif  // HWY_ONCE

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -86,6 +88,26 @@ TEST(HalfStrengthEqualisation, MovesHalfWayToTheEqualisedValue) {
     for (int x = 0; x < 4; ++x) {
         EXPECT_EQ(img.at(x, 0), 64);
         EXPECT_EQ(img.at(x, 1), 255);
+    }
+}
+
+// Every grey value in rows wide enough for whole vectors and a tail: each pixel becomes
+// v + (m[v] - v) / 2 with m[v] = 255 * (pixels up to v) / n + 1.
+TEST(HalfStrengthEqualisation, EveryGreyValueFollowsTheRuleInWideRows) {
+    const int w = 263, h = 5;
+    ByteImage img(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) img.at(x, y) = static_cast<std::uint8_t>((x * 7 + y * 31) % 256);
+    }
+    std::array<long, 256> cumulative{};
+    for (std::size_t i = 0; i < img.size(); ++i) ++cumulative[img.data()[i]];
+    for (int v = 1; v < 256; ++v) cumulative[v] += cumulative[v - 1];
+    const ByteImage original = img;
+    equalise_half_strength(img.view());
+    for (std::size_t i = 0; i < img.size(); ++i) {
+        const int v = original.data()[i];
+        const int m = static_cast<int>(255 * cumulative[v] / (w * h)) + 1;
+        ASSERT_EQ(img.data()[i], std::clamp(v + (m - v) / 2, 0, 255)) << "pixel " << i;
     }
 }
 

@@ -1,18 +1,33 @@
-#include "extract/ridge_enhancement.h"
+// The filter and the vote are compiled for every instruction set that Highway compiles
+// (foreach_target re-includes this file once per target): their plain loops over consecutive
+// pixels vectorise with the widest vectors the processor has.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "extract/ridge_enhancement.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
 
+#ifndef EXTRACT_RIDGE_ENHANCEMENT_ONCE
+#define EXTRACT_RIDGE_ENHANCEMENT_ONCE
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
+#include "extract/ridge_enhancement.h"
 #include "extract/ridge_kernels.h"
 
-namespace extract {
-namespace {
-
+namespace extract::enhancement_detail {
 constexpr std::uint8_t kRidge = 0;
 constexpr std::uint8_t kNotRidge = 200;
 constexpr int kMargin = 8;
+}  // namespace extract::enhancement_detail
+#endif  // EXTRACT_RIDGE_ENHANCEMENT_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace extract::HWY_NAMESPACE {
+namespace {
+using namespace enhancement_detail;
 constexpr int kNoOrientationAbove = 120;  // background bit set, or 127 = no orientation
 // The filter writes each output row back this many rows behind the row it computes, so that no
 // response sees a filtered pixel: the tallest kernel reaches 4 rows up.
@@ -20,42 +35,81 @@ constexpr int kWriteBackLag = kMaxKernelRadius;
 constexpr int kRowBuffers = kWriteBackLag + 1;
 constexpr int kMajoritySum = 909;  // five of nine pixels at 200 reach it, four do not
 
-// A kernel as a list of its non-zero taps, byte offsets for the image's stride.
+// A kernel as a list of its non-zero taps, byte offsets for the image's stride; and as a list
+// of tap pairs (dx, dx + 1) of one row, the two 16-bit weights packed into 32 bits, for the
+// vector units' multiply-and-add of 16-bit pairs.
 struct Taps {
     int count = 0;
     std::array<std::ptrdiff_t, kMaxKernelSide * kMaxKernelSide> offset{};
     std::array<int, kMaxKernelSide * kMaxKernelSide> weight{};
+    int pair_count = 0;
+    std::array<std::ptrdiff_t, kMaxKernelSide * kMaxKernelSide> pair_offset{};
+    std::array<std::int32_t, kMaxKernelSide * kMaxKernelSide> pair_weights{};
     int threshold = 0;
 };
 
 constexpr int kNoKernel = -1;
 
-// The run is worked in whole chunks of kChunk pixels, so that the vector loop has no scalar
-// tail; the few sums past the run are never used. Their reads go at most kChunk - 1 pixels past
-// the run: runs end kMargin columns before the right edge and kernels reach kMaxKernelRadius
-// columns, so a read past the end of a row lands at the start of the row below, and that row
-// exists since the lowest row read lies kMargin - kMaxKernelRadius rows above the bottom.
-constexpr int kChunk = 8;
-static_assert(kMargin > kMaxKernelRadius, "a row below the lowest one read");
-static_assert(kChunk - 1 + kMaxKernelRadius - kMargin < kMargin, "at most a row's start");
+namespace hn = hwy::HWY_NAMESPACE;
 
-// Filters the run of pixels src[0 .. n - 1] that share one kernel: tap by tap over the whole run,
-// so the inner loop reads consecutive pixels (and vectorises).
-void filter_run(const std::uint8_t* src, int n, const Taps& t, int* acc, std::uint8_t* out) {
-    const int chunks = (n + kChunk - 1) / kChunk;
-    std::fill_n(acc, chunks * kChunk, 0);
-    for (int i = 0; i < t.count; ++i) {
-        const std::uint8_t* p = src + t.offset[i];
-        // 16-bit factors with a 32-bit product: the widening multiply the vector units have.
-        const auto w = static_cast<std::int16_t>(t.weight[i]);
-        for (int c = 0; c < chunks; ++c) {
-            int* a = acc + c * kChunk;
-            const std::uint8_t* q = p + c * kChunk;
-            for (int j = 0; j < kChunk; ++j) a[j] += w * static_cast<std::int16_t>(q[j]);
-        }
+// The run is worked in whole vectors of pixels, each summed over all taps in a register; the
+// few sums past the run are never stored. Their reads go at most kWidestChunk + 1 pixels past
+// the run (a vector of outputs, the odd outputs' pixels one further, and the last tap pair's
+// unused second pixel): runs end kMargin columns before the right edge and kernels reach
+// kMaxKernelRadius columns, so a read past the end of a row lands in the first columns of the
+// row below (an image narrower than 2 kMargin + 1 is not filtered), and that row exists since
+// the lowest row read lies kMargin - kMaxKernelRadius rows above the bottom.
+constexpr int kWidestChunk = 16;
+static_assert(kMargin > kMaxKernelRadius, "a row below the lowest one read");
+static_assert(kWidestChunk + 1 + kMaxKernelRadius - kMargin < 2 * kMargin + 1,
+              "within the row below");
+
+#if HWY_TARGET == HWY_SCALAR
+// One pixel at a time, tap by tap.
+void filter_run(const std::uint8_t* src, int n, const Taps& t, std::uint8_t* out) {
+    for (int x = 0; x < n; ++x) {
+        int sum = 0;
+        for (int i = 0; i < t.count; ++i) sum += t.weight[i] * src[x + t.offset[i]];
+        out[x] = sum < t.threshold ? kRidge : kNotRidge;
     }
-    for (int x = 0; x < n; ++x) out[x] = acc[x] < t.threshold ? kRidge : kNotRidge;
 }
+#else
+// Filters the run of pixels src[0 .. n - 1] that share one kernel. A chunk of outputs is summed
+// as its even and its odd outputs: the 16-bit pixels x + dx, x + dx + 1 of a row, multiplied by
+// a tap pair's weights and added in pairs, give the pair's share of output x.
+void filter_run(const std::uint8_t* src, int n, const Taps& t, std::uint8_t* out) {
+    static_assert(std::endian::native == std::endian::little, "even output in the low byte");
+    const hn::CappedTag<std::int16_t, kWidestChunk> d16;
+    const hn::Rebind<std::uint8_t, decltype(d16)> d8;
+    const hn::Repartition<std::int32_t, decltype(d16)> d32;
+    const hn::Rebind<std::uint16_t, decltype(d32)> dpair;
+    const int chunk = static_cast<int>(hn::Lanes(d16));
+    const auto threshold = hn::Set(d32, t.threshold);
+    const auto not_ridge = hn::Set(d32, kNotRidge);
+    for (int x = 0; x < n; x += chunk) {
+        const std::uint8_t* q = src + x;
+        auto even = hn::Zero(d32), even_odd_part = hn::Zero(d32);
+        auto odd = hn::Zero(d32), odd_odd_part = hn::Zero(d32);
+        for (int i = 0; i < t.pair_count; ++i) {
+            const std::uint8_t* a = q + t.pair_offset[i];
+            const auto weights = hn::BitCast(d16, hn::Set(d32, t.pair_weights[i]));
+            even = hn::ReorderWidenMulAccumulate(d32, hn::PromoteTo(d16, hn::LoadU(d8, a)), weights,
+                                                 even, even_odd_part);
+            odd = hn::ReorderWidenMulAccumulate(d32, hn::PromoteTo(d16, hn::LoadU(d8, a + 1)),
+                                                weights, odd, odd_odd_part);
+        }
+        even = hn::RearrangeToOddPlusEven(even, even_odd_part);
+        odd = hn::RearrangeToOddPlusEven(odd, odd_odd_part);
+        // Output x + 2i in the low byte of lane i, output x + 2i + 1 in the high byte.
+        const auto binary_even = hn::IfThenZeroElse(hn::Lt(even, threshold), not_ridge);
+        const auto binary_odd = hn::IfThenZeroElse(hn::Lt(odd, threshold), not_ridge);
+        const auto pairs = hn::DemoteTo(dpair, hn::Or(binary_even, hn::ShiftLeft<8>(binary_odd)));
+        std::uint16_t chunk_out[kWidestChunk / 2];
+        hn::StoreU(pairs, dpair, chunk_out);
+        std::memcpy(out + x, chunk_out, static_cast<std::size_t>(std::min(chunk, n - x)));
+    }
+}
+#endif
 
 void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
     const int w = img.width;
@@ -72,9 +126,20 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
                 for (int dx = -k.radius; dx <= k.radius; ++dx)
                     if (k.at(dy, dx) != 0) {
                         t.offset[t.count] = static_cast<std::ptrdiff_t>(dy) * img.stride + dx;
-                        t.weight[t.count] = k.at(dy, dx);
+                        t.weight[t.count] = static_cast<std::int16_t>(k.at(dy, dx));
                         ++t.count;
                     }
+            for (int dy = -k.radius; dy <= k.radius; ++dy)
+                for (int dx = -k.radius; dx <= k.radius; dx += 2) {
+                    const int first = k.at(dy, dx);
+                    const int second = dx + 1 <= k.radius ? k.at(dy, dx + 1) : 0;
+                    if (first == 0 && second == 0) continue;
+                    t.pair_offset[t.pair_count] = static_cast<std::ptrdiff_t>(dy) * img.stride + dx;
+                    t.pair_weights[t.pair_count] = static_cast<std::int32_t>(
+                        static_cast<std::uint32_t>(static_cast<std::uint16_t>(first)) |
+                        static_cast<std::uint32_t>(static_cast<std::uint16_t>(second)) << 16);
+                    ++t.pair_count;
+                }
         }
 
     // The kernel of every (bank, orientation byte) and the bank of every period byte, looked
@@ -106,7 +171,6 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
     const int u_first = kMargin / 2;
     const int u_last = x_last / 2;
     std::vector<int> kernel_of(static_cast<std::size_t>(u_last) + 1);
-    std::vector<int> acc(static_cast<std::size_t>(w) + kChunk);
     for (int y = kMargin; y <= y_last; ++y) {
         std::uint8_t* out = out_row(y);
         const std::uint8_t* src = img.row(y);
@@ -127,7 +191,7 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
             } else {
                 const Taps& t =
                     taps[kernel_of[u] / kDirectionClasses][kernel_of[u] % kDirectionClasses];
-                filter_run(src + x, x_stop - x, t, acc.data(), out + x);
+                filter_run(src + x, x_stop - x, t, out + x);
             }
             u = end;
         }
@@ -136,9 +200,14 @@ void filter(MutableByteView img, ByteView orientation, ByteView period_map) {
     for (int y = std::max(kMargin, y_last - kWriteBackLag + 1); y <= y_last; ++y) write_back(y);
 }
 
+// The whole filter, for each instruction set.
+void FilterRidges(MutableByteView img, ByteView orientation, ByteView period_map) {
+    filter(img, orientation, period_map);
+}
+
 }  // namespace
 
-void vote_ridge_majority(MutableByteView img) {
+void VoteRidgeMajority(MutableByteView img) {
     const int w = img.width;
     const int h = img.height;
     if (w < 3 || h < 3) return;
@@ -159,6 +228,20 @@ void vote_ridge_majority(MutableByteView img) {
     }
     std::fill_n(img.row(0), w, kNotRidge);
     std::fill_n(img.row(h - 1), w, kNotRidge);
+}
+
+}  // namespace extract::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace extract {
+
+HWY_EXPORT(FilterRidges);
+HWY_EXPORT(VoteRidgeMajority);
+using namespace enhancement_detail;
+
+void vote_ridge_majority(MutableByteView img) {
+    HWY_DYNAMIC_DISPATCH(VoteRidgeMajority)(img);
 }
 
 namespace {
@@ -182,9 +265,10 @@ void close_frame(MutableByteView img) {
 
 void enhance_and_binarise_ridges(MutableByteView padded, ByteView orientation,
                                  ByteView period_map) {
-    filter(padded, orientation, period_map);
+    HWY_DYNAMIC_DISPATCH(FilterRidges)(padded, orientation, period_map);
     vote_ridge_majority(padded);
     close_frame(padded);
 }
 
 }  // namespace extract
+#endif  // HWY_ONCE

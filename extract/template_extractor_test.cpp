@@ -237,6 +237,42 @@ TEST(ExtractorSession, ShutdownDuringAnyStageStopsWith106) {
     }
 }
 
+// A Shutdown and an Init with a larger geometry and template size from an observer: the run
+// keeps the sizes it started with (its buffers are of those sizes), stops with 106 and writes
+// nothing, not even past the compact record it was given room for.
+TEST(ExtractorSession, ReinitialisingDuringAnyStageStopsWith106AndKeepsTheOldSizes) {
+    const std::vector<std::uint8_t> image = ridges(120, 140);
+    const std::vector<std::uint8_t> large = ridges(600, 600);
+    std::vector<std::string> stages;
+    {
+        ExtractorSession s;
+        ASSERT_EQ(s.Init(120, 140, 500, 256), kInitOk);
+        std::vector<std::uint8_t> out(256);
+        std::int32_t length = 0;
+        s.Extract(image, out, length, 0, [&](std::string_view st) { stages.emplace_back(st); });
+    }
+    for (std::size_t i = 0; i + 1 < stages.size(); ++i) {
+        ExtractorSession s;
+        ASSERT_EQ(s.Init(120, 140, 500, 256), kInitOk);
+        std::vector<std::uint8_t> out(400, kUntouched);
+        std::int32_t length = kUntouchedLength;
+        std::size_t seen = 0;
+        const int result = s.Extract(image, std::span(out).first(256), length, 0,
+                                     [&](std::string_view) {
+                                         if (seen++ != i) return;
+                                         s.Shutdown();
+                                         ASSERT_EQ(s.Init(600, 600, 500, 400), kInitOk);
+                                     });
+        EXPECT_EQ(result, kExtractNotInitialised) << "re-initialised after " << stages[i];
+        EXPECT_TRUE(untouched(out)) << stages[i];
+        EXPECT_EQ(length, kUntouchedLength) << stages[i];
+        // The new settings serve the next extraction.
+        const int next = s.Extract(large, out, length, 0);
+        EXPECT_TRUE(next == kExtractOk || next == kExtractPeriodOutOfRange) << stages[i];
+        EXPECT_EQ(out[19], kStandardMaxMinutiae) << stages[i];
+    }
+}
+
 // Straight ridges of a known spacing: a fingerprint-like spacing passes, one far outside the
 // population's range gives 107 and still delivers the complete template.
 TEST(ExtractorSession, RidgeSpacingOutOfRangeGives107WithACompleteTemplate) {

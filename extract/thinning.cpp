@@ -1,11 +1,73 @@
-#include "extract/thinning.h"
+// The list of ridge pixels is made with vector code for every instruction set that Highway
+// compiles (foreach_target re-includes this file once per target); the rest is compiled once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "extract/thinning.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+
+HWY_BEFORE_NAMESPACE();
+namespace extract::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Writes the byte offsets (y * stride + x) of the pixels equal to 0 in columns x0 .. x1 - 1 of
+// rows y0 .. y1 - 1, in raster order, and returns their count; with `out` null it only counts
+// them. `out` has room for one offset more than there are such pixels (the last one of a row's
+// tail may be written and not counted).
+std::size_t ListRidgePixels(const std::uint8_t* image, std::ptrdiff_t stride, int x0, int x1,
+                            int y0, int y1, std::int32_t* out) {
+    // A vector of pixels at a time: the ridge pixels as bits, then one store per set bit.
+    const hn::ScalableTag<std::uint8_t> d8;
+    const int lanes = static_cast<int>(hn::Lanes(d8));
+    static_assert(HWY_MAX_BYTES <= 64, "one 64-bit word of mask bits");
+    std::size_t count = 0;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = image + y * stride;
+        const auto row_start = static_cast<std::int32_t>(y * stride);
+        int x = x0;
+        if (out == nullptr) {
+            for (; x + lanes <= x1; x += lanes) {
+                count += hn::CountTrue(d8, hn::Eq(hn::LoadU(d8, row + x), hn::Zero(d8)));
+            }
+            for (; x < x1; ++x) count += row[x] == 0;
+            continue;
+        }
+        for (; x + lanes <= x1; x += lanes) {
+            std::uint8_t mask_bytes[8] = {};
+            hn::StoreMaskBits(d8, hn::Eq(hn::LoadU(d8, row + x), hn::Zero(d8)), mask_bytes);
+            std::uint64_t bits;
+            std::memcpy(&bits, mask_bytes, sizeof bits);
+            while (bits != 0) {
+                out[count++] = row_start + x +
+                               static_cast<std::int32_t>(hwy::Num0BitsBelowLS1Bit_Nonzero64(bits));
+                bits &= bits - 1;
+            }
+        }
+        for (; x < x1; ++x) {
+            out[count] = row_start + x;
+            count += row[x] == 0;
+        }
+    }
+    return count;
+}
+
+}  // namespace extract::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include <memory>
+#include <span>
+
+#include "extract/thinning.h"
 
 namespace extract {
+
+HWY_EXPORT(ListRidgePixels);
+
 namespace {
 
 constexpr int kRidge = 0;
@@ -34,14 +96,19 @@ struct Neighbours {
 // Examines the listed pixels (the object pixels at the start of the iteration, in raster order)
 // that are still object; only object pixels are ever examined, so walking this list is the
 // raster pass over the working rectangle without visiting the background and peeled pixels.
-int peel_pass(std::uint8_t* base, const std::vector<std::int32_t>& objects, const Neighbours& nb,
-              Standing st) {
+//
+// Writes the pixels still object after their examination, in order, to `survivors` when given
+// (without a branch, as the outcome is not predictable): they are the only pixels the second
+// pass of the iteration examines, since each examination changes only its own pixel.
+int peel_pass(std::uint8_t* base, std::span<const std::int32_t> objects, const Neighbours& nb,
+              Standing st, std::int32_t* survivors = nullptr,
+              std::size_t* survivor_count = nullptr) {
     int peeled = 0;
+    std::size_t kept_object = 0;
     const auto keep_value = static_cast<std::uint8_t>(st.n);
     const auto peel_value = static_cast<std::uint8_t>(st.limit);
-    for (const std::int32_t at : objects) {
-        std::uint8_t* q = base + at;
-        if (!st.object(*q)) continue;
+    const auto examine = [&](std::uint8_t* q) {
+        if (!st.object(*q)) return;
         auto obj = [&](std::ptrdiff_t off) { return st.object(q[off]); };
         auto out = [&](std::ptrdiff_t off) { return st.outside(q[off]); };
         if (out(nb.l)) {
@@ -61,7 +128,16 @@ int peel_pass(std::uint8_t* base, const std::vector<std::int32_t>& objects, cons
                 ++peeled;
             }
         }
+    };
+    for (const std::int32_t at : objects) {
+        std::uint8_t* q = base + at;
+        examine(q);
+        if (survivors) {
+            survivors[kept_object] = at;
+            kept_object += st.object(*q);
+        }
     }
+    if (survivor_count) *survivor_count = kept_object;
     return peeled;
 }
 
@@ -131,19 +207,15 @@ void thin_ridges(MutableByteView img) {
     // after each iteration, kept ones stay (they are object again in the next).
     const int x_end = img.width - kMargin;
     const int y_end = img.height - kMargin;
-    std::size_t ridge_pixels = 0;
-    for (int y = kMargin; y < y_end; ++y) {
-        const std::uint8_t* row = img.row(y);
-        for (int x = kMargin; x < x_end; ++x) ridge_pixels += row[x] == kRidge;
-    }
-    std::vector<std::int32_t> objects(ridge_pixels);
-    std::int32_t* next = objects.data();
-    for (int y = kMargin; y < y_end; ++y) {
-        const std::uint8_t* row = img.row(y);
-        for (int x = kMargin; x < x_end; ++x)
-            if (row[x] == kRidge) *next++ = y * static_cast<std::int32_t>(s) + x;
-    }
-
+    // Counted first, so that the list (and the second pass's list) take no more room than
+    // they need.
+    const std::size_t ridge_pixels =
+        HWY_DYNAMIC_DISPATCH(ListRidgePixels)(img.data, s, kMargin, x_end, kMargin, y_end, nullptr);
+    const std::unique_ptr<std::int32_t[]> list(new std::int32_t[ridge_pixels + 1]);
+    std::span<std::int32_t> objects(
+        list.get(), HWY_DYNAMIC_DISPATCH(ListRidgePixels)(img.data, s, kMargin, x_end, kMargin,
+                                                          y_end, list.get()));
+    const std::unique_ptr<std::int32_t[]> survivors(new std::int32_t[ridge_pixels]);
     int n = 1;
     for (;;) {
         if (n > kIterationsPerEpoch) {
@@ -151,10 +223,17 @@ void thin_ridges(MutableByteView img) {
             n = 1;
         }
         const Standing st{n, kNotRidge - n};
-        int peeled = peel_pass(img.data, objects, first, st);
-        peeled += peel_pass(img.data, objects, second, st);
+        std::size_t survivor_count = 0;
+        int peeled = peel_pass(img.data, objects, first, st, survivors.get(), &survivor_count);
+        peeled += peel_pass(img.data, {survivors.get(), survivor_count}, second, st);
         if (peeled == 0) break;
-        std::erase_if(objects, [&](std::int32_t at) { return img.data[at] > n; });
+        // Without a branch per pixel: which pixels were peeled is not predictable.
+        std::size_t kept = 0;
+        for (const std::int32_t at : objects) {
+            objects[kept] = at;
+            kept += img.data[at] <= n;
+        }
+        objects = objects.first(kept);
         ++n;
     }
 
@@ -168,3 +247,4 @@ void thin_ridges(MutableByteView img) {
 }
 
 }  // namespace extract
+#endif  // HWY_ONCE
