@@ -52,7 +52,7 @@ class MatchCommand : public ::testing::Test {
     Outcome tavolaf(const std::string& args, const std::string& input = "") const {
         const fs::path in = dir_ / "stdin", out = dir_ / "stdout", err = dir_ / "stderr";
         std::ofstream(in) << input;
-        const std::string command = std::string(TAVOLAF) + " " + args + " < " + in.string() +
+        const std::string command = std::string(TAVOLAF_PATH) + " " + args + " < " + in.string() +
                                     " > " + out.string() + " 2> " + err.string();
         const int status = std::system(command.c_str());
         Outcome r;
