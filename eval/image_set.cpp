@@ -42,7 +42,7 @@ bool refuse_unwritable_paths(ImageSet& set) {
 }  // namespace
 
 bool is_image_extension(const fs::path& path) {
-    static const std::set<std::string> kExtensions = {".png", ".bmp", ".pgm", ".tif", ".tiff"};
+    static const std::set<std::string> kExtensions = {".png", ".bmp", ".pgm", ".tif", ".tiff", ".wsq", ".fir"};
     return kExtensions.count(lower_extension(path)) != 0;
 }
 

@@ -62,13 +62,15 @@ TEST(ImageName, Parse) {
 
 TEST(ImageFolder, GroupsByFingerOrdersImpressionsNumerically) {
     TempFolder dir;
-    for (const char* name : {"7_10.png", "7_2.png", "12_1.pgm", "7_1.BMP", "notes.txt", "x.png", "12_2.600.raw"})
+    for (const char* name : {"7_10.png", "7_2.png", "12_1.pgm", "7_1.BMP", "notes.txt", "x.png",
+                             "12_2.600.raw", "3_1.wsq", "3_2.FIR"})
         dir.touch(name);
     const ImageSet set = scan_image_folder(dir.path(), false);
     ASSERT_TRUE(set.ok()) << set.error;
     std::vector<std::string> names;
     for (const ImageEntry& e : set.images) names.push_back(e.path.filename().string());
-    EXPECT_EQ(names, (std::vector<std::string>{"12_1.pgm", "7_1.BMP", "7_2.png", "7_10.png"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"12_1.pgm", "3_1.wsq", "3_2.FIR", "7_1.BMP",
+                                               "7_2.png", "7_10.png"}));
     // What was left out is said, each with its reason.
     ASSERT_EQ(set.notes.size(), 3u);
     std::string notes;
@@ -79,7 +81,7 @@ TEST(ImageFolder, GroupsByFingerOrdersImpressionsNumerically) {
 
     const ImageSet with_raw = scan_image_folder(dir.path(), true);
     ASSERT_TRUE(with_raw.ok());
-    EXPECT_EQ(with_raw.images.size(), 5u);
+    EXPECT_EQ(with_raw.images.size(), 7u);
 }
 
 TEST(ImageFolder, RefusesTwoFilesOfOneImpressionAndMissingFolders) {
