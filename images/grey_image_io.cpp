@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <random>
 
 #include "images/grey_image_codecs.h"
+#include "images/image_files.h"
 
 namespace images {
 namespace codec {
@@ -54,29 +54,12 @@ GreyImage decode_by_magic(std::span<const std::uint8_t> file) {
     return failure("not a PNG, TIFF, BMP or PGM (P2/P5) file");
 }
 
-// Writes bytes to a temporary file beside path and renames it into place.
+// The station's safe writer: a temporary file beside the target renamed into place, a new file
+// with the umask's mode, an existing one keeping its mode, a link's target written.
 std::string write_file_replacing(const std::filesystem::path& path,
                                  std::span<const std::uint8_t> bytes) {
-    std::random_device random;
-    std::filesystem::path temp = path;
-    temp += ".tmp" + std::to_string(random() % 1000000);
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) return "cannot write " + quoted(path) + ": " + std::strerror(errno);
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int saved_errno = errno;
-    if (std::fclose(f) != 0 && written) {
-        written = false;
-        saved_errno = errno;
-    }
-    if (!written) {
-        std::remove(temp.c_str());
-        return "cannot write " + quoted(path) + ": " + std::strerror(saved_errno);
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        saved_errno = errno;
-        std::remove(temp.c_str());
-        return "cannot write " + quoted(path) + ": " + std::strerror(saved_errno);
-    }
+    const WriteResult r = WriteFileBytes(path.string(), bytes.data(), bytes.size());
+    if (!r) return "cannot write " + quoted(path) + ": " + r.reason;
     return {};
 }
 

@@ -551,6 +551,22 @@ TEST_F(TempDir, FailedWritesKeepTheOldFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// The tools' image files keep their rights as the station's saved images do: an existing file
+// its mode, a link its target.
+TEST_F(TempDir, RewrittenFilesKeepTheirModeAndLinks) {
+    const Bytes pixels = gradient(4, 3);
+    ASSERT_EQ(write_pgm(path("private.png"), pixels, 4, 3), "");
+    fs::permissions(path("private.png"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(write_png_grey(path("private.png"), pixels, 4, 3), "");
+    EXPECT_EQ(fs::status(path("private.png")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::create_symlink("private.png", path("link.png"));
+    ASSERT_EQ(write_raw(path("link.png"), pixels, 4, 3), "");
+    EXPECT_TRUE(fs::is_symlink(path("link.png")));
+    EXPECT_EQ(read(path("private.png")), pixels);
+}
+
 // ---- The platen ---------------------------------------------------------------------------
 
 TEST(PlaceOnPlaten, CentresPadsAndCrops) {
