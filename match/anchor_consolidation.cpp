@@ -50,6 +50,8 @@ namespace {
 
 // The scaled lookups stay within 4.5 below and 1.5 above the true length of a vector.
 constexpr int kScaledSlack = 5;
+// The vote reads its tolerances from the tables for every distance it can meet.
+static_assert(kSupportDistances > 212);
 
 // The candidates that take part in the vote, per minutia of A, as rows of four with their
 // partners' geometry at hand. Unused places hold a partner far outside any template, so that
@@ -68,9 +70,6 @@ constexpr std::int32_t kNoVoterPosition = 1 << 12;
 // |wrap(oa - (dj - dl))| <= 8 exactly when (oa - dj + dl + 8) mod 128 <= 16.
 constexpr int kOrientationWindow = 2 * kOrientationTolerance;
 
-constexpr int kCombinations = kMaxCandidates * kMaxCandidates;
-// The voters' positions are scanned up to 32 at a time.
-constexpr int kVoterScanLanes = 32;
 
 // Rows of the candidates with a local similarity of at least 10 of every minutia of A (their
 // secondary scores, the support sums, start at 0), and the minutiae that have any.
@@ -180,67 +179,38 @@ namespace match {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The sixteen combinations of a candidate c of i with a candidate m of k, at place 4 c + m:
-// i's rows spread (each candidate four times) and k's rows repeated (four times over), so that
-// a vector of places tests as many combinations as it has lanes.
-struct Combinations {
-    HWY_ALIGN std::int32_t x[kCombinations];
-    HWY_ALIGN std::int32_t y[kCombinations];
-    HWY_ALIGN std::int32_t direction[kCombinations];
-    HWY_ALIGN std::int32_t partner[kCombinations];
+// The voters in voting order as rows, so that one vector holds as many voters as it has
+// lanes: each voter's own position and direction in A, and per candidate place m its partner
+// in B with the partner's position and direction. Rows have room to read a whole vector past
+// the last voter; the places there are masked off. A run of voters starts anywhere, so the
+// rows are read unaligned.
+constexpr int kVoteLanes = 16;
+constexpr int kVoteRow = kMaxMinutiae + kVoteLanes;
+struct VoterColumns {
+    std::int32_t x[kVoteRow];
+    std::int32_t y[kVoteRow];
+    std::int32_t direction[kVoteRow];
+    std::int32_t partner[kMaxCandidates][kVoteRow];
+    std::int32_t partner_x[kMaxCandidates][kVoteRow];
+    std::int32_t partner_y[kMaxCandidates][kVoteRow];
+    std::int32_t partner_direction[kMaxCandidates][kVoteRow];
 };
 
-HWY_INLINE void spread(const VoterRows& v, int i, Combinations& out) {
-    for (int g = 0; g < kCombinations; ++g) {
-        const int c = g / kMaxCandidates;
-        out.x[g] = v.x[i][c];
-        out.y[g] = v.y[i][c];
-        out.direction[g] = v.direction[i][c];
-        out.partner[g] = v.partner[i][c];
+void fill_columns(const DecodedTemplate& a, const VoterRows& v, const int* voting,
+                  int voting_count, VoterColumns& out) {
+    for (int vk = 0; vk < kVoteRow; ++vk) {
+        const bool voter = vk < voting_count;
+        const int k = voter ? voting[vk] : 0;
+        out.x[vk] = voter ? a.minutiae[k].x : kNoVoterPosition;
+        out.y[vk] = voter ? a.minutiae[k].y : kNoVoterPosition;
+        out.direction[vk] = voter ? a.minutiae[k].direction : 0;
+        for (int m = 0; m < kMaxCandidates; ++m) {
+            out.partner[m][vk] = voter ? v.partner[k][m] : kNoVoterPartner - m;
+            out.partner_x[m][vk] = voter ? v.x[k][m] : kNoVoterPosition * (m + 1);
+            out.partner_y[m][vk] = voter ? v.y[k][m] : kNoVoterPosition;
+            out.partner_direction[m][vk] = voter ? v.direction[k][m] : 0;
+        }
     }
-}
-
-void repeat(const VoterRows& v, int k, Combinations& out) {
-    for (int g = 0; g < kCombinations; ++g) {
-        const int m = g % kMaxCandidates;
-        out.x[g] = v.x[k][m];
-        out.y[g] = v.y[k][m];
-        out.direction[g] = v.direction[k][m];
-        out.partner[g] = v.partner[k][m];
-    }
-}
-
-// Bit 4c + m: candidate c of i (of the used ones) and candidate m of k name different
-// partners, their rotations agree within the orientation tolerance and the squared length of
-// the B vector lies in [below_squared, above_squared].
-HWY_INLINE unsigned PlausiblePairs(const Combinations& ci, const Combinations& ck, int used, int oa,
-                        int above_squared, int below_squared) {
-    const hn::CappedTag<std::int32_t, kCombinations> d;
-    const int lanes = static_cast<int>(hn::Lanes(d));
-    const auto above = hn::Set(d, above_squared);
-    const auto below = hn::Set(d, below_squared);
-    const auto mod = hn::Set(d, kDirectionSteps - 1);
-    const auto window = hn::Set(d, kOrientationWindow + 1);
-    const auto turn_by = hn::Set(d, oa + kOrientationTolerance);
-    unsigned plausible = 0;
-    for (int g0 = 0; g0 < used * kMaxCandidates; g0 += lanes) {
-        const auto dx = hn::Sub(hn::Load(d, ci.x + g0), hn::Load(d, ck.x + g0));
-        const auto dy = hn::Sub(hn::Load(d, ci.y + g0), hn::Load(d, ck.y + g0));
-        const auto squared = hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy));
-        const auto turn = hn::And(
-            hn::Sub(hn::Add(hn::Load(d, ck.direction + g0), turn_by), hn::Load(d, ci.direction + g0)),
-            mod);
-        auto ok = hn::Lt(turn, window);
-        ok = hn::AndNot(hn::Gt(squared, above), ok);
-        ok = hn::AndNot(hn::Lt(squared, below), ok);
-        ok = hn::AndNot(hn::Eq(hn::Load(d, ci.partner + g0), hn::Load(d, ck.partner + g0)), ok);
-        std::uint8_t bits[8] = {};
-        hn::StoreMaskBits(d, ok, bits);
-        unsigned set = 0;
-        std::memcpy(&set, bits, 2);
-        plausible |= set << g0;
-    }
-    return plausible;
 }
 
 Anchor VoteAnchorSupport(const MatcherTables& tables, const DecodedTemplate& a,
@@ -259,28 +229,25 @@ Anchor VoteAnchorSupport(const MatcherTables& tables, const DecodedTemplate& a,
     for (int vi = 1; vi < voting_count; ++vi) {
         sorted = sorted && a.minutiae[voting[vi]].x <= a.minutiae[voting[vi - 1]].x;
     }
-    Combinations repeated[kMaxMinutiae];
-    for (int vi = 0; vi < voting_count; ++vi) repeat(v, voting[vi], repeated[voting[vi]]);
-    // The voters' own positions in voting order, as 16-bit rows with room to read past the end.
-    const hn::CappedTag<std::int16_t, kVoterScanLanes> d16;
-    const int scan_lanes = static_cast<int>(hn::Lanes(d16));
-    HWY_ALIGN std::int16_t voter_x[kMaxMinutiae + kVoterScanLanes] = {};
-    HWY_ALIGN std::int16_t voter_y[kMaxMinutiae + kVoterScanLanes] = {};
-    for (int vi = 0; vi < voting_count; ++vi) {
-        voter_x[vi] = static_cast<std::int16_t>(a.minutiae[voting[vi]].x);
-        voter_y[vi] = static_cast<std::int16_t>(a.minutiae[voting[vi]].y);
-    }
-    const auto radius = hn::Set(d16, static_cast<std::int16_t>(kNeighbourhoodRadius));
+    VoterColumns cols;
+    fill_columns(a, v, voting, voting_count, cols);
+    // The distances from i to the voters of the run, in voting order.
+    std::int32_t distance_row[kVoteRow] = {};
+
+    const hn::CappedTag<std::int32_t, kVoteLanes> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const auto radius = hn::Set(d, kNeighbourhoodRadius);
+    const auto mod = hn::Set(d, kDirectionSteps - 1);
+    const auto window = hn::Set(d, kOrientationWindow + 1);
+    const auto low_byte = hn::Set(d, 0xFF);
+    const auto last_distance = hn::Set(d, kSupportDistances - 1);
+    const auto slack = hn::Set(d, kScaledSlack);
+    const auto zero = hn::Zero(d);
     int run_first = 0;
     int run_end = sorted ? 0 : voting_count;
     for (int vi = 0; vi < voting_count; ++vi) {
         const int i = voting[vi];
-        // The sums of i's candidates are independent of each other, so one walk over the other
-        // minutiae serves them all; the anchor is then chosen in candidate order.
-        int sums[kMaxCandidates] = {0, 0, 0, 0};
         const DecodedMinutia& mi = a.minutiae[i];
-        Combinations spread_i;
-        spread(v, i, spread_i);
         const int used = v.count[i];
         if (sorted) {
             while (a.minutiae[voting[run_first]].x > mi.x + kNeighbourhoodRadius) ++run_first;
@@ -288,59 +255,86 @@ Anchor VoteAnchorSupport(const MatcherTables& tables, const DecodedTemplate& a,
                    a.minutiae[voting[run_end]].x >= mi.x - kNeighbourhoodRadius)
                 ++run_end;
         }
-        // Voter k within the radius on both axes of i adds its contributions to i's sums.
-        auto vote = [&](int k) {
-            const DecodedMinutia& mk = a.minutiae[k];
+        for (int vk = run_first; vk < run_end; ++vk) distance_row[vk] = a.pairs.distance[i][voting[vk]];
+        // The sums of i's candidates are independent of each other and of the order in which
+        // the voters add to them, so the voters are tested a vector at a time for each
+        // candidate of i; the anchor is then chosen in candidate order.
+        int sums[kMaxCandidates] = {0, 0, 0, 0};
+        const auto xi = hn::Set(d, mi.x);
+        const auto yi = hn::Set(d, mi.y);
+        const auto turn_of_i = hn::Set(d, mi.direction + kOrientationTolerance);
+        for (int vk0 = run_first; vk0 < run_end; vk0 += lanes) {
+            // Voter k within the radius on both axes of i, and not i itself, adds its
+            // contributions to i's sums.
+            const auto dx = hn::Abs(hn::Sub(xi, hn::LoadU(d, cols.x + vk0)));
+            const auto dy = hn::Abs(hn::Sub(yi, hn::LoadU(d, cols.y + vk0)));
+            auto near = hn::And(hn::Not(hn::Or(hn::Gt(dx, radius), hn::Gt(dy, radius))),
+                                hn::FirstN(d, static_cast<std::size_t>(run_end - vk0)));
+            near = hn::AndNot(hn::Eq(hn::Iota(d, vk0), hn::Set(d, vi)), near);
+            if (hn::AllFalse(d, near)) continue;
             // The distance, its tolerance and the orientation decide most pairs of candidates;
             // the relative angle is needed only when a pair passes them. Within 150 on each
-            // axis the distance stays below the cap of 720.
-            const Polar pa = a.polar_between(i, k);
-            const int da = pa.distance;
-            const int t = std::min(tolerance(tables, da), kSupportDisplacementCap);
-            const int oa = wrap(mi.direction - mk.direction);
-            const int above = da + t + kScaledSlack;
-            const int below = std::max(da - t - kScaledSlack, 0);
-            // All sixteen combinations at once, without jumps: the orientation and the length
-            // of the B vector (which the scaled lookup keeps within 5 of the true one) rule out
-            // most of them.
-            unsigned plausible =
-                PlausiblePairs(spread_i, repeated[k], used, oa, above * above, below * below);
-            if (plausible == 0) return;
-            const int ra = pa.relative_angle;
-            const int angle_tolerance = angle_entry(tables, da, t);
-            int contribution[kMaxCandidates] = {0, 0, 0, 0};
-            for (; plausible != 0; plausible &= plausible - 1) {
-                const int bit = std::countr_zero(plausible);
-                const int c = bit / kMaxCandidates;
-                const int m = bit % kMaxCandidates;
-                const Polar pb = b.polar_between(v.partner[i][c], v.partner[k][m]);
-                const int dp = abs_wrap(ra - pb.relative_angle);
-                if (dp > angle_tolerance) continue;
-                const int dd = std::abs(da - pb.distance);
-                if (dd <= t && dp < kAngleDifferenceLimit && dd < kDistanceDifferenceLimit) {
-                    const int dor = abs_wrap(oa - wrap(v.direction[i][c] - v.direction[k][m]));
-                    contribution[c] =
-                        std::max(contribution[c], similarity_term(tables, dp, dor, dd));
+            // axis the distance stays at most 212, within the tolerance tables (the lanes of
+            // other voters are kept inside them too, and masked off).
+            const auto da = hn::LoadU(d, distance_row + vk0);
+            const auto t = hn::And(
+                hn::GatherIndex(d, tables.support_tolerance, hn::Min(da, last_distance)), low_byte);
+            const auto above = hn::Add(hn::Add(da, t), slack);
+            const auto below = hn::Max(hn::Sub(hn::Sub(da, t), slack), zero);
+            const auto above_squared = hn::Mul(above, above);
+            const auto below_squared = hn::Mul(below, below);
+            // (d_k + oa + 8 - d_c) mod 128 with oa = d_i - d_k of the A minutiae.
+            const auto turn_by = hn::Sub(turn_of_i, hn::LoadU(d, cols.direction + vk0));
+            for (int c = 0; c < used; ++c) {
+                const auto cx = hn::Set(d, v.x[i][c]);
+                const auto cy = hn::Set(d, v.y[i][c]);
+                const auto cd = hn::Set(d, v.direction[i][c]);
+                const auto cp = hn::Set(d, v.partner[i][c]);
+                int contribution[kVoteLanes] = {};
+                std::uint64_t voted = 0;
+                for (int m = 0; m < kMaxCandidates; ++m) {
+                    // Candidate c of i and candidate m of k name different partners, their
+                    // rotations agree within the orientation tolerance and the squared length
+                    // of the B vector lies within the bounds that the scaled lookup allows.
+                    const auto bx = hn::Sub(cx, hn::LoadU(d, cols.partner_x[m] + vk0));
+                    const auto by = hn::Sub(cy, hn::LoadU(d, cols.partner_y[m] + vk0));
+                    const auto squared = hn::Add(hn::Mul(bx, bx), hn::Mul(by, by));
+                    const auto turn = hn::And(
+                        hn::Sub(hn::Add(hn::LoadU(d, cols.partner_direction[m] + vk0), turn_by),
+                                cd),
+                        mod);
+                    auto ok = hn::And(near, hn::Lt(turn, window));
+                    ok = hn::AndNot(hn::Gt(squared, above_squared), ok);
+                    ok = hn::AndNot(hn::Lt(squared, below_squared), ok);
+                    ok = hn::AndNot(hn::Eq(hn::LoadU(d, cols.partner[m] + vk0), cp), ok);
+                    std::uint8_t bits[8] = {};
+                    hn::StoreMaskBits(d, ok, bits);
+                    std::uint64_t set = 0;
+                    std::memcpy(&set, bits, sizeof set);
+                    voted |= set;
+                    for (; set != 0; set &= set - 1) {
+                        const int lane = std::countr_zero(set);
+                        const int vk = vk0 + lane;
+                        const int k = voting[vk];
+                        const Polar pa = a.polar_between(i, k);
+                        const int dak = pa.distance;
+                        const int tolerances = tables.support_tolerance[dak];
+                        const int tk = tolerances & 0xFF;
+                        const Polar pb = b.polar_between(v.partner[i][c], cols.partner[m][vk]);
+                        const int dp = abs_wrap(pa.relative_angle - pb.relative_angle);
+                        if (dp > tolerances >> 8) continue;
+                        const int dd = std::abs(dak - pb.distance);
+                        if (dd <= tk && dp < kAngleDifferenceLimit && dd < kDistanceDifferenceLimit) {
+                            const int oa = wrap(mi.direction - a.minutiae[k].direction);
+                            const int dor = abs_wrap(
+                                oa - wrap(v.direction[i][c] - cols.partner_direction[m][vk]));
+                            contribution[lane] =
+                                std::max(contribution[lane], similarity_term(tables, dp, dor, dd));
+                        }
+                    }
                 }
+                for (; voted != 0; voted &= voted - 1) sums[c] += contribution[std::countr_zero(voted)];
             }
-            for (int c = 0; c < kMaxCandidates; ++c) sums[c] += contribution[c];
-        };
-        // A vector of voters at a time: most lie beyond the radius on the y axis, and only the
-        // ones within are visited, in the same order.
-        const auto xi16 = hn::Set(d16, static_cast<std::int16_t>(mi.x));
-        const auto yi16 = hn::Set(d16, static_cast<std::int16_t>(mi.y));
-        for (int vk0 = run_first; vk0 < run_end; vk0 += scan_lanes) {
-            const auto dx = hn::Abs(hn::Sub(xi16, hn::LoadU(d16, voter_x + vk0)));
-            const auto dy = hn::Abs(hn::Sub(yi16, hn::LoadU(d16, voter_y + vk0)));
-            const auto near =
-                hn::And(hn::Not(hn::Or(hn::Gt(dx, radius), hn::Gt(dy, radius))),
-                        hn::FirstN(d16, static_cast<std::size_t>(run_end - vk0)));
-            std::uint8_t bits[8] = {};
-            hn::StoreMaskBits(d16, near, bits);
-            std::uint64_t set = 0;
-            std::memcpy(&set, bits, sizeof set);
-            if (vi >= vk0 && vi < vk0 + scan_lanes) set &= ~(std::uint64_t{1} << (vi - vk0));
-            for (; set != 0; set &= set - 1) vote(voting[vk0 + std::countr_zero(set)]);
         }
         // sums[c] belongs to the c-th candidate of i with a local similarity of at least 10.
         int c = 0;

@@ -1,5 +1,6 @@
 #include "match/matcher_tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "template/geometry_tables.h"
@@ -32,6 +33,10 @@ void build_matcher_tables(MatcherTables& t) {
         for (int j = 0; j < kTableSide; ++j) {
             t.angle_distance[i * kTableSide + j] = t.angle[i][j] | t.distance[i][j] << 8;
         }
+    }
+    for (int d = 0; d < kSupportDistances; ++d) {
+        const int displacement = std::min(tolerance(t, d), kSupportDisplacementCap);
+        t.support_tolerance[d] = displacement | angle_entry(t, d, displacement) << 8;
     }
 }
 

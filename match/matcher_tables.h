@@ -30,6 +30,10 @@ inline constexpr int kNeighbourhoodRadius = 150;
 inline constexpr int kMinPairScore = 20;
 inline constexpr int kAngleDifferenceLimit = 14;
 inline constexpr int kDistanceDifferenceLimit = 30;
+inline constexpr int kSupportDisplacementCap = 30;
+// Distances below this one have their support tolerances in the tables (the vote's reach,
+// 150 on each axis, gives at most 212).
+inline constexpr int kSupportDistances = 256;
 
 struct MatcherTables {
     std::uint8_t distance[kTableSide][kTableSide];
@@ -40,6 +44,10 @@ struct MatcherTables {
     std::int32_t slot_window[kSlotWindowEntries];
     // angle[i][j] + 256 x distance[i][j] at i x 150 + j, as 32-bit entries for vector gathers.
     std::int32_t angle_distance[kTableSide * kTableSide];
+    // Per distance d: the support vote's displacement t = min(tolerance(d), 30) and its angle
+    // tolerance angle_entry(d, t) << 8, one 32-bit entry so that the vote gathers both for a
+    // vector of voters at once.
+    std::int32_t support_tolerance[kSupportDistances];
 };
 
 // Fills every table from its rule.
