@@ -233,6 +233,7 @@ Anchor VoteAnchorSupport(const MatcherTables& tables, const DecodedTemplate& a,
     fill_columns(a, v, voting, voting_count, cols);
     // The distances from i to the voters of the run, in voting order.
     std::int32_t distance_row[kVoteRow] = {};
+    std::int32_t angle_row[kVoteRow] = {};
 
     const hn::CappedTag<std::int32_t, kVoteLanes> d;
     const int lanes = static_cast<int>(hn::Lanes(d));
@@ -243,6 +244,11 @@ Anchor VoteAnchorSupport(const MatcherTables& tables, const DecodedTemplate& a,
     const auto last_distance = hn::Set(d, kSupportDistances - 1);
     const auto slack = hn::Set(d, kScaledSlack);
     const auto zero = hn::Zero(d);
+    const auto low_half = hn::Set(d, 0xFFFF);
+    const auto turn_steps = hn::Set(d, kDirectionSteps);
+    const auto tolerance8 = hn::Set(d, kOrientationTolerance);
+    const auto angle_limit = hn::Set(d, kAngleDifferenceLimit);
+    const auto distance_limit = hn::Set(d, kDistanceDifferenceLimit);
     int run_first = 0;
     int run_end = sorted ? 0 : voting_count;
     for (int vi = 0; vi < voting_count; ++vi) {
@@ -255,7 +261,10 @@ Anchor VoteAnchorSupport(const MatcherTables& tables, const DecodedTemplate& a,
                    a.minutiae[voting[run_end]].x >= mi.x - kNeighbourhoodRadius)
                 ++run_end;
         }
-        for (int vk = run_first; vk < run_end; ++vk) distance_row[vk] = a.pairs.distance[i][voting[vk]];
+        for (int vk = run_first; vk < run_end; ++vk) {
+            distance_row[vk] = a.pairs.distance[i][voting[vk]];
+            angle_row[vk] = a.pairs.relative_angle[i][voting[vk]];
+        }
         // The sums of i's candidates are independent of each other and of the order in which
         // the voters add to them, so the voters are tested a vector at a time for each
         // candidate of i; the anchor is then chosen in candidate order.
@@ -277,8 +286,11 @@ Anchor VoteAnchorSupport(const MatcherTables& tables, const DecodedTemplate& a,
             // axis the distance stays at most 212, within the tolerance tables (the lanes of
             // other voters are kept inside them too, and masked off).
             const auto da = hn::LoadU(d, distance_row + vk0);
-            const auto t = hn::And(
-                hn::GatherIndex(d, tables.support_tolerance, hn::Min(da, last_distance)), low_byte);
+            const auto ra = hn::LoadU(d, angle_row + vk0);
+            const auto tolerances =
+                hn::GatherIndex(d, tables.support_tolerance, hn::Min(da, last_distance));
+            const auto t = hn::And(tolerances, low_byte);
+            const auto angle_tolerance = hn::ShiftRight<8>(tolerances);
             const auto above = hn::Add(hn::Add(da, t), slack);
             const auto below = hn::Max(hn::Sub(hn::Sub(da, t), slack), zero);
             const auto above_squared = hn::Mul(above, above);
@@ -290,8 +302,12 @@ Anchor VoteAnchorSupport(const MatcherTables& tables, const DecodedTemplate& a,
                 const auto cy = hn::Set(d, v.y[i][c]);
                 const auto cd = hn::Set(d, v.direction[i][c]);
                 const auto cp = hn::Set(d, v.partner[i][c]);
-                int contribution[kVoteLanes] = {};
-                std::uint64_t voted = 0;
+                // Rows of B's pair geometry from c's partner, read 32 bits at a byte offset.
+                const auto* b_angle_row = reinterpret_cast<const std::int32_t*>(
+                    b.pairs.relative_angle[v.partner[i][c]]);
+                const auto* b_distance_row =
+                    reinterpret_cast<const std::int32_t*>(b.pairs.distance[v.partner[i][c]]);
+                auto contribution = zero;
                 for (int m = 0; m < kMaxCandidates; ++m) {
                     // Candidate c of i and candidate m of k name different partners, their
                     // rotations agree within the orientation tolerance and the squared length
@@ -307,33 +323,33 @@ Anchor VoteAnchorSupport(const MatcherTables& tables, const DecodedTemplate& a,
                     ok = hn::AndNot(hn::Gt(squared, above_squared), ok);
                     ok = hn::AndNot(hn::Lt(squared, below_squared), ok);
                     ok = hn::AndNot(hn::Eq(hn::LoadU(d, cols.partner[m] + vk0), cp), ok);
-                    std::uint8_t bits[8] = {};
-                    hn::StoreMaskBits(d, ok, bits);
-                    std::uint64_t set = 0;
-                    std::memcpy(&set, bits, sizeof set);
-                    voted |= set;
-                    for (; set != 0; set &= set - 1) {
-                        const int lane = std::countr_zero(set);
-                        const int vk = vk0 + lane;
-                        const int k = voting[vk];
-                        const Polar pa = a.polar_between(i, k);
-                        const int dak = pa.distance;
-                        const int tolerances = tables.support_tolerance[dak];
-                        const int tk = tolerances & 0xFF;
-                        const Polar pb = b.polar_between(v.partner[i][c], cols.partner[m][vk]);
-                        const int dp = abs_wrap(pa.relative_angle - pb.relative_angle);
-                        if (dp > tolerances >> 8) continue;
-                        const int dd = std::abs(dak - pb.distance);
-                        if (dd <= tk && dp < kAngleDifferenceLimit && dd < kDistanceDifferenceLimit) {
-                            const int oa = wrap(mi.direction - a.minutiae[k].direction);
-                            const int dor = abs_wrap(
-                                oa - wrap(v.direction[i][c] - cols.partner_direction[m][vk]));
-                            contribution[lane] =
-                                std::max(contribution[lane], similarity_term(tables, dp, dor, dd));
-                        }
-                    }
+                    if (hn::AllFalse(d, ok)) continue;
+                    // The B vector of the two partners, gathered from c's row of B's pair
+                    // geometry (the lanes that failed read column 0); a 32-bit read at a
+                    // column stays within the padded row.
+                    const auto column = hn::IfThenElseZero(ok, hn::LoadU(d, cols.partner[m] + vk0));
+                    const auto pb_angle =
+                        hn::And(hn::GatherOffset(d, b_angle_row, column), low_byte);
+                    const auto pb_distance = hn::And(
+                        hn::GatherOffset(d, b_distance_row, hn::ShiftLeft<1>(column)), low_half);
+                    const auto du = hn::And(hn::Sub(ra, pb_angle), mod);
+                    const auto dp = hn::Min(du, hn::Sub(turn_steps, du));
+                    const auto dd = hn::Abs(hn::Sub(da, pb_distance));
+                    // abs_wrap(oa - wrap(d_c - d_m)) is the turn less the tolerance, folded.
+                    const auto ou = hn::And(hn::Sub(turn, tolerance8), mod);
+                    const auto dor = hn::Min(ou, hn::Sub(turn_steps, ou));
+                    ok = hn::AndNot(hn::Gt(dp, angle_tolerance), ok);
+                    ok = hn::AndNot(hn::Gt(dd, t), ok);
+                    ok = hn::And(hn::Lt(dp, angle_limit), ok);
+                    ok = hn::And(hn::Lt(dd, distance_limit), ok);
+                    // Failed lanes look up entry 0 and add nothing.
+                    const auto term = hn::Add(
+                        hn::Add(hn::GatherIndex(d, tables.angle_weight, hn::IfThenElseZero(ok, dp)),
+                                hn::GatherIndex(d, tables.angle_weight, hn::IfThenElseZero(ok, dor))),
+                        hn::GatherIndex(d, tables.distance_weight, hn::IfThenElseZero(ok, dd)));
+                    contribution = hn::Max(contribution, hn::IfThenElseZero(ok, term));
                 }
-                for (; voted != 0; voted &= voted - 1) sums[c] += contribution[std::countr_zero(voted)];
+                sums[c] += hn::GetLane(hn::SumOfLanes(d, contribution));
             }
         }
         // sums[c] belongs to the c-th candidate of i with a local similarity of at least 10.
