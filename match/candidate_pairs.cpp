@@ -289,7 +289,8 @@ void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
         for (int m = 0; m < kNeighbourSlots; ++m) {
             if (!filled(j, m)) continue;
             const int e = next[key_of(j, m)]++;
-            index.relative_orientation[e] = s.relative_orientation[m];
+            index.relative_orientation[e] =
+                static_cast<std::uint8_t>(s.relative_orientation[m] & (kDirectionSteps - 1));
             index.relative_direction[e] = s.relative_direction[m];
             index.minutia[e] = static_cast<std::uint8_t>(j);
             index.slot[e] = static_cast<std::uint8_t>(m);
@@ -335,23 +336,25 @@ void MarkAnswers(const SlotTolerance& st, int k, const SlotIndex& index, std::ui
     const int last_bucket = (o + st.orientation_tolerance) >> kOrientationBucketShift;
     const int bit = 1 << k;
     const int direction_limit = std::min(st.angle_tolerance, kAngleDifferenceLimit - 1);
-    // |wrap(a - b)| <= limit exactly when (a - b + limit) mod 128 <= 2 limit.
-    const hn::CappedTag<std::int32_t, kSlotScanLanes> d;
+    // |wrap(a - b)| <= limit exactly when (a - b + limit) mod 128 <= 2 limit; bytes wrap
+    // modulo 256, a multiple of 128, so the remainders stay exact.
+    const hn::CappedTag<std::int8_t, kSlotScanLanes> d;
     const int lanes = static_cast<int>(hn::Lanes(d));
-    const auto mod = hn::Set(d, kDirectionSteps - 1);
-    const auto o_shift = hn::Set(d, st.orientation + st.orientation_tolerance);
-    const auto d_shift = hn::Set(d, st.direction + direction_limit);
-    const auto o_window = hn::Set(d, 2 * st.orientation_tolerance + 1);
-    const auto d_window = hn::Set(d, 2 * direction_limit + 1);
+    auto byte = [](int v) { return static_cast<std::int8_t>(v & (kDirectionSteps - 1)); };
+    const auto mod = hn::Set(d, byte(kDirectionSteps - 1));
+    const auto o_shift = hn::Set(d, byte(st.orientation + st.orientation_tolerance));
+    const auto d_shift = hn::Set(d, byte(st.direction + direction_limit));
+    const auto o_window = hn::Set(d, static_cast<std::int8_t>(2 * st.orientation_tolerance + 1));
+    const auto d_window = hn::Set(d, static_cast<std::int8_t>(2 * direction_limit + 1));
+    const auto* orientations = reinterpret_cast<const std::int8_t*>(index.relative_orientation);
+    const auto* directions = reinterpret_cast<const std::int8_t*>(index.relative_direction);
     for (int ob = first_bucket; ob <= last_bucket; ++ob) {
         const int base = (ob & (kOrientationBuckets - 1)) * kSlotDistanceKeys;
         const int end = index.start[base + hi + 1];
         // Lanes at or past the end are masked off (the rows have room).
         for (int e = index.start[base + lo]; e < end; e += lanes) {
-            const auto to = hn::And(
-                hn::Sub(o_shift, hn::LoadU(d, index.relative_orientation + e)), mod);
-            const auto td =
-                hn::And(hn::Sub(d_shift, hn::LoadU(d, index.relative_direction + e)), mod);
+            const auto to = hn::And(hn::Sub(o_shift, hn::LoadU(d, orientations + e)), mod);
+            const auto td = hn::And(hn::Sub(d_shift, hn::LoadU(d, directions + e)), mod);
             const auto ok = hn::And(hn::And(hn::Lt(to, o_window), hn::Lt(td, d_window)),
                                     hn::FirstN(d, static_cast<std::size_t>(end - e)));
             std::uint8_t bits[8] = {};

@@ -74,10 +74,12 @@ inline constexpr int kOrientationBucketShift = 4;
 inline constexpr int kOrientationBuckets = kDirectionSteps >> kOrientationBucketShift;
 inline constexpr int kSlotDistanceKeys = kNeighbourMaxDistance + 1;
 
-// Entries as parallel rows (read a vector of up to sixteen at a time), with room to read past
-// the last one.
+// Entries as parallel rows of bytes (read a vector of up to 32 at a time), with room to read
+// past the last one. Directions are compared modulo 128, so a byte holds each; a B template's
+// index is read once per comparison from memory that is seldom in the cache, so it is kept
+// small.
 inline constexpr int kSlotEntries = kMaxMinutiae * kNeighbourSlots;
-inline constexpr int kSlotScanLanes = 16;
+inline constexpr int kSlotScanLanes = 32;
 inline constexpr int kSlotEntryPadding = kSlotScanLanes - 1;
 // The per-pair marks are scanned up to 32 at a time.
 inline constexpr int kAnswerScanLanes = 32;
@@ -85,8 +87,8 @@ inline constexpr int kAnswerScanLanes = 32;
 struct SlotIndex {
     // Entries of bucket o and distance d start at start[o * kSlotDistanceKeys + d].
     std::uint16_t start[kOrientationBuckets * kSlotDistanceKeys + 1];
-    std::int32_t relative_orientation[kSlotEntries + kSlotEntryPadding];
-    std::int32_t relative_direction[kSlotEntries + kSlotEntryPadding];
+    std::uint8_t relative_orientation[kSlotEntries + kSlotEntryPadding];  // modulo 128
+    std::uint8_t relative_direction[kSlotEntries + kSlotEntryPadding];
     std::uint8_t minutia[kSlotEntries + kSlotEntryPadding];
     std::uint8_t slot[kSlotEntries + kSlotEntryPadding];  // m of the entry's slot of minutia
 };
