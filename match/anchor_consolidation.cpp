@@ -249,6 +249,37 @@ Anchor VoteAnchorSupport(const MatcherTables& tables, const DecodedTemplate& a,
     const auto tolerance8 = hn::Set(d, kOrientationTolerance);
     const auto angle_limit = hn::Set(d, kAngleDifferenceLimit);
     const auto distance_limit = hn::Set(d, kDistanceDifferenceLimit);
+    // similarity_term of every lane: angle differences below 14 and distance differences
+    // below 30.
+#if HWY_TARGET == HWY_SCALAR
+    auto similarity_terms = [&](auto dp, auto dor, auto dd) {
+        return hn::Add(hn::Add(hn::GatherIndex(d, tables.angle_weight, dp),
+                               hn::GatherIndex(d, tables.angle_weight, dor)),
+                       hn::GatherIndex(d, tables.distance_weight, dd));
+    };
+#else
+    // The weights are looked up sixteen bytes at a time within registers, as gathers from
+    // memory are slow: each lane's index in its low byte, the other bytes marked to read 0.
+    const hn::Repartition<std::uint8_t, decltype(d)> d8;
+    const auto angle_weights = hn::LoadDup128(d8, tables.angle_weight_bytes);
+    const auto near_weights = hn::LoadDup128(d8, tables.distance_weight_bytes);
+    const auto far_weights = hn::LoadDup128(d8, tables.distance_weight_bytes + 16);
+    const auto upper_bytes = hn::Set(d, static_cast<std::int32_t>(0x80808000u));
+    const auto sixteen = hn::Set(d, 16);
+    const auto no_entry = hn::Set(d, 0x80);
+    auto byte_entry = [&](auto bytes, auto index) {
+        return hn::BitCast(
+            d, hn::TableLookupBytesOr0(bytes, hn::BitCast(d8, hn::Or(index, upper_bytes))));
+    };
+    auto similarity_terms = [&](auto dp, auto dor, auto dd) {
+        const auto near_distance = hn::Lt(dd, sixteen);
+        const auto near_index = hn::IfThenElse(near_distance, dd, no_entry);
+        const auto far_index = hn::IfThenElse(near_distance, no_entry, hn::Sub(dd, sixteen));
+        return hn::Add(hn::Add(byte_entry(angle_weights, dp), byte_entry(angle_weights, dor)),
+                       hn::Or(byte_entry(near_weights, near_index),
+                              byte_entry(far_weights, far_index)));
+    };
+#endif
     int run_first = 0;
     int run_end = sorted ? 0 : voting_count;
     for (int vi = 0; vi < voting_count; ++vi) {
@@ -343,10 +374,9 @@ Anchor VoteAnchorSupport(const MatcherTables& tables, const DecodedTemplate& a,
                     ok = hn::And(hn::Lt(dp, angle_limit), ok);
                     ok = hn::And(hn::Lt(dd, distance_limit), ok);
                     // Failed lanes look up entry 0 and add nothing.
-                    const auto term = hn::Add(
-                        hn::Add(hn::GatherIndex(d, tables.angle_weight, hn::IfThenElseZero(ok, dp)),
-                                hn::GatherIndex(d, tables.angle_weight, hn::IfThenElseZero(ok, dor))),
-                        hn::GatherIndex(d, tables.distance_weight, hn::IfThenElseZero(ok, dd)));
+                    const auto term = similarity_terms(hn::IfThenElseZero(ok, dp),
+                                                       hn::IfThenElseZero(ok, dor),
+                                                       hn::IfThenElseZero(ok, dd));
                     contribution = hn::Max(contribution, hn::IfThenElseZero(ok, term));
                 }
                 sums[c] += hn::GetLane(hn::SumOfLanes(d, contribution));

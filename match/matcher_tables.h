@@ -48,6 +48,10 @@ struct MatcherTables {
     // tolerance angle_entry(d, t) << 8, one 32-bit entry so that the vote gathers both for a
     // vector of voters at once.
     std::int32_t support_tolerance[kSupportDistances];
+    // The weights again as bytes (the rest 0), so that vector code looks up sixteen at a time
+    // within a register instead of gathering from memory.
+    alignas(16) std::uint8_t angle_weight_bytes[16];
+    alignas(16) std::uint8_t distance_weight_bytes[32];
 };
 
 // Fills every table from its rule.
