@@ -4,6 +4,7 @@
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "match/anchor_consolidation.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #ifndef MATCH_ANCHOR_CONSOLIDATION_ONCE
@@ -196,6 +197,17 @@ struct VoterColumns {
     std::int32_t partner_direction[kMaxCandidates][kVoteRow];
 };
 
+// Asks for the cache lines of B's pair geometry from minutia p.
+void prefetch_rows(const DecodedTemplate& b, int p) {
+    constexpr int kLine = 64;
+    const auto* angles = reinterpret_cast<const char*>(b.pairs.relative_angle[p]);
+    const auto* distances = reinterpret_cast<const char*>(b.pairs.distance[p]);
+    for (int at = 0; at < static_cast<int>(sizeof b.pairs.relative_angle[p]); at += kLine)
+        hwy::Prefetch(angles + at);
+    for (int at = 0; at < static_cast<int>(sizeof b.pairs.distance[p]); at += kLine)
+        hwy::Prefetch(distances + at);
+}
+
 void fill_columns(const DecodedTemplate& a, const VoterRows& v, const int* voting,
                   int voting_count, VoterColumns& out) {
     for (int vk = 0; vk < kVoteRow; ++vk) {
@@ -291,6 +303,12 @@ Anchor VoteAnchorSupport(const MatcherTables& tables, const DecodedTemplate& a,
             while (run_end < voting_count &&
                    a.minutiae[voting[run_end]].x >= mi.x - kNeighbourhoodRadius)
                 ++run_end;
+        }
+        // The rows of B's pair geometry that the next voter will read are seldom in the
+        // cache (B is read once per comparison): they are fetched while this one votes.
+        if (vi + 1 < voting_count) {
+            const int next = voting[vi + 1];
+            for (int c = 0; c < v.count[next]; ++c) prefetch_rows(b, v.partner[next][c]);
         }
         for (int vk = run_first; vk < run_end; ++vk) {
             distance_row[vk] = a.pairs.distance[i][voting[vk]];
