@@ -268,9 +268,11 @@ void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
         index.minutia[kSlotEntries + p] = 0;
         index.slot[kSlotEntries + p] = 0;
     }
-    auto key_of = [&](int j, int m) {
+    // The slot's keys in the group of its own bucket and in the one before.
+    auto key_of = [&](int j, int m, int g) {
         const int o = b.slots[j].relative_orientation[m] & (kDirectionSteps - 1);
-        return (o >> kOrientationBucketShift) * kSlotDistanceKeys + b.slots[j].distance[m];
+        const int group = ((o >> kOrientationBucketShift) - g) & (kOrientationBuckets - 1);
+        return group * kSlotDistanceKeys + b.slots[j].distance[m];
     };
     auto filled = [&](int j, int m) {
         const int n = b.slots[j].index[m];
@@ -278,7 +280,8 @@ void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
     };
     for (int j = 0; j < b.count; ++j) {
         for (int m = 0; m < kNeighbourSlots; ++m) {
-            if (filled(j, m)) ++index.start[key_of(j, m) + 1];
+            if (!filled(j, m)) continue;
+            for (int g = 0; g < kBucketsPerGroup; ++g) ++index.start[key_of(j, m, g) + 1];
         }
     }
     for (int k = 0; k < kKeys; ++k) index.start[k + 1] += index.start[k];
@@ -288,12 +291,14 @@ void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
         const NeighbourSlots& s = b.slots[j];
         for (int m = 0; m < kNeighbourSlots; ++m) {
             if (!filled(j, m)) continue;
-            const int e = next[key_of(j, m)]++;
-            index.relative_orientation[e] =
-                static_cast<std::uint8_t>(s.relative_orientation[m] & (kDirectionSteps - 1));
-            index.relative_direction[e] = s.relative_direction[m];
-            index.minutia[e] = static_cast<std::uint8_t>(j);
-            index.slot[e] = static_cast<std::uint8_t>(m);
+            for (int g = 0; g < kBucketsPerGroup; ++g) {
+                const int e = next[key_of(j, m, g)]++;
+                index.relative_orientation[e] =
+                    static_cast<std::uint8_t>(s.relative_orientation[m] & (kDirectionSteps - 1));
+                index.relative_direction[e] = s.relative_direction[m];
+                index.minutia[e] = static_cast<std::uint8_t>(j);
+                index.slot[e] = static_cast<std::uint8_t>(m);
+            }
         }
     }
 }
@@ -348,7 +353,9 @@ void MarkAnswers(const SlotTolerance& st, int k, const SlotIndex& index, std::ui
     const auto d_window = hn::Set(d, static_cast<std::int8_t>(2 * direction_limit + 1));
     const auto* orientations = reinterpret_cast<const std::int8_t*>(index.relative_orientation);
     const auto* directions = reinterpret_cast<const std::int8_t*>(index.relative_direction);
-    for (int ob = first_bucket; ob <= last_bucket; ++ob) {
+    // The group of the first bucket holds the next one too; a window that reaches a third
+    // bucket reads it from the group after (the marks are the same when read twice).
+    for (int ob = first_bucket; ob <= last_bucket; ob += kBucketsPerGroup) {
         const int base = (ob & (kOrientationBuckets - 1)) * kSlotDistanceKeys;
         const int end = index.start[base + hi + 1];
         // Lanes at or past the end are masked off (the rows have room).
