@@ -67,7 +67,7 @@ void nearest_first(NearestPaired& n) {
 // The nearest paired neighbours of a_index among the candidates b (ascending index; paired,
 // primary score at least 10).
 template <typename Candidates>
-NearestPaired nearest_in(const MatcherTables& tables, const DecodedTemplate& a,
+NearestPaired nearest_in(const DecodedTemplate& a,
                          const CandidateList* lists, int a_index, int excluded_partner,
                          Candidates&& candidates) {
     NearestPaired n{};
@@ -77,7 +77,9 @@ NearestPaired nearest_in(const MatcherTables& tables, const DecodedTemplate& a,
         const int adx = std::abs(ma.x - a.minutiae[b].x);
         const int ady = std::abs(ma.y - a.minutiae[b].y);
         if (adx >= kNeighbourhoodRadius || ady >= kNeighbourhoodRadius) return;
-        const int d = tables.distance[adx][ady];
+        // Both magnitudes lie inside the distance table, so the pair geometry holds the
+        // table's entry, in a row that is read in order.
+        const int d = a.pairs.distance[a_index][b];
         if (d >= kNeighbourhoodRadius) return;
         offer_nearest(n, b, d);
     });
@@ -98,7 +100,7 @@ struct EligibleRows {
 // nearest_in over the eligible rows [first, end), the same neighbours in the same order: the
 // rows that pass the index, partner and window tests are listed without a jump per row
 // (most fail, unpredictably), and only those are looked up and offered.
-NearestPaired nearest_among(const MatcherTables& tables, const DecodedTemplate& a,
+NearestPaired nearest_among(const DecodedTemplate& a,
                             const EligibleRows& rows, int a_index, int excluded_partner,
                             int first, int end) {
     NearestPaired n{};
@@ -115,7 +117,7 @@ NearestPaired nearest_among(const MatcherTables& tables, const DecodedTemplate& 
     }
     for (int h = 0; h < held; ++h) {
         const int e = within[h];
-        const int d = tables.distance[std::abs(ma.x - rows.x[e])][std::abs(ma.y - rows.y[e])];
+        const int d = a.pairs.distance[a_index][rows.index[e]];  // as in nearest_in
         if (d < kNeighbourhoodRadius) offer_nearest(n, rows.index[e], d);
     }
     nearest_first(n);
@@ -125,9 +127,9 @@ NearestPaired nearest_among(const MatcherTables& tables, const DecodedTemplate& 
 }  // namespace
 
 
-NearestPaired nearest_paired_neighbours(const MatcherTables& tables, const DecodedTemplate& a,
-                                        const CandidateList* lists, int a_index,
-                                        int excluded_partner) {
+NearestPaired nearest_paired_neighbours(const MatcherTables& /*tables*/,
+                                        const DecodedTemplate& a, const CandidateList* lists,
+                                        int a_index, int excluded_partner) {
     // In descending x only the run of indexes that the x window covers can lie within the
     // radius; it is visited in the same ascending order.
     int first = 0;
@@ -139,7 +141,7 @@ NearestPaired nearest_paired_neighbours(const MatcherTables& tables, const Decod
         first = std::max(r.first, 0);
         last = std::min(r.last, a.count - 1);
     }
-    return nearest_in(tables, a, lists, a_index, excluded_partner, [&](auto&& visit) {
+    return nearest_in(a, lists, a_index, excluded_partner, [&](auto&& visit) {
         for (int b = first; b <= last; ++b) {
             if (lists[b].paired() && lists[b].best().primary >= kMinLocalScore) visit(b);
         }
@@ -200,7 +202,7 @@ void verify_neighbourhoods(const MatcherTables& tables, const DecodedTemplate& a
             while (run_end < eligible_count && x - eligible.x[run_end] < kNeighbourhoodRadius)
                 ++run_end;
         }
-        const NearestPaired near = nearest_among(tables, a, eligible, i, j, run_first, run_end);
+        const NearestPaired near = nearest_among(a, eligible, i, j, run_first, run_end);
         int consistent = 0;
         int total = 0;
         for (int h = 0; h < near.count; ++h) {
@@ -256,7 +258,8 @@ void remove_conflicting_pairs(const MatcherTables& tables, const DecodedTemplate
             // In descending x every later k lies farther still on the x axis.
             if (adx >= kNeighbourhoodRadius && a.descending) break;
             if (adx >= kNeighbourhoodRadius || ady >= kNeighbourhoodRadius) continue;
-            const int d0 = tables.distance[adx][ady];
+            // Inside the distance table: the pair geometry holds its entry.
+            const int d0 = a.pairs.distance[i][k];
             const int tau = d0 < 21 ? 11 : (d0 < 31 ? 10 : 9);
             const NeighbourGeometry g = neighbour_geometry(a, b, i, j, k, l);
             bool conflict;
