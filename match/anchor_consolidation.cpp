@@ -151,21 +151,64 @@ void sort_and_cut(CandidateList* lists, int count) {
     }
 }
 
+namespace {
+
+// The minutiae of A whose best candidate names each minutia of B, as sets of bits.
+constexpr int kPartnerValues = 256;
+constexpr int kHolderWords = 2;
+static_assert(kMaxMinutiae <= kHolderWords * 64);
+
+struct PartnerHolders {
+    std::uint64_t bits[kPartnerValues][kHolderWords];
+
+    void add(int i, int partner) { bits[partner][i >> 6] |= std::uint64_t{1} << (i & 63); }
+    void remove(int i, int partner) { bits[partner][i >> 6] &= ~(std::uint64_t{1} << (i & 63)); }
+    // The smallest holder of partner at or after from, other than p; -1 when there is none.
+    int next(int partner, int from, int p) const {
+        for (int w = from >> 6; w < kHolderWords; ++w) {
+            std::uint64_t m = bits[partner][w];
+            if (w == from >> 6) m &= ~std::uint64_t{0} << (from & 63);
+            if (w == p >> 6) m &= ~(std::uint64_t{1} << (p & 63));
+            if (m != 0) return w * 64 + std::countr_zero(m);
+        }
+        return -1;
+    }
+};
+
+}  // namespace
+
 void make_partners_exclusive(CandidateList* lists, int count) {
+    // Each minutia meets only those that share its best partner, in the same ascending order as
+    // a walk over all of them: while p is met, only the q just met (and p, which ends the walk)
+    // can change its best partner, so the holders after q are those the walk would find.
+    PartnerHolders holders;
+    bool holders_built = false;
+    auto drop = [&](int i) {
+        holders.remove(i, lists[i].best().partner);
+        drop_best(lists[i]);
+        if (lists[i].paired()) holders.add(i, lists[i].best().partner);
+    };
     for (int pass = 0; pass < kMaxExclusivePasses; ++pass) {
         // Without a shared partner the pass would change nothing and find no conflict.
         if (best_partners_distinct(lists, count)) break;
+        if (!holders_built) {
+            std::memset(holders.bits, 0, sizeof holders.bits);
+            for (int i = 0; i < count; ++i) {
+                if (lists[i].paired()) holders.add(i, lists[i].best().partner);
+            }
+            holders_built = true;
+        }
         bool conflict = false;
         for (int p = 0; p < count; ++p) {
-            for (int q = 0; q < count && lists[p].paired(); ++q) {
-                if (q == p || !lists[q].paired()) continue;
-                if (lists[q].best().partner != lists[p].best().partner) continue;
+            if (!lists[p].paired()) continue;
+            const int partner = lists[p].best().partner;
+            for (int q = holders.next(partner, 0, p); q >= 0; q = holders.next(partner, q + 1, p)) {
                 conflict = true;
                 if (lists[p].best().primary < lists[q].best().primary) {
-                    drop_best(lists[p]);
+                    drop(p);
                     break;
                 }
-                drop_best(lists[q]);
+                drop(q);
             }
         }
         if (!conflict) break;
