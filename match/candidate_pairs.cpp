@@ -43,9 +43,9 @@ void slot_tolerances(const MatcherTables& tables, const DecodedTemplate& a, int 
         st.orientation = s.relative_orientation[k];
         st.orientation_tolerance =
             d < kCloseNeighbour ? kCloseOrientationTolerance : kOrientationTolerance;
-        const int t = std::min(tolerance(tables, d), kSlotDisplacementCap);
-        st.angle_tolerance = angle_entry(tables, d, t);
-        st.distance_tolerance = std::max(d / kDistanceToleranceDivisor, kMinDistanceTolerance);
+        const int tolerances = tables.slot_tolerance[d];
+        st.angle_tolerance = tolerances >> 8;
+        st.distance_tolerance = tolerances & 0xFF;
     }
 }
 

@@ -15,10 +15,6 @@ inline constexpr int kSlotChoices = 3;
 inline constexpr int kMaxSlotResolutions = 20;
 inline constexpr int kCloseNeighbour = 25;  // below: a looser orientation tolerance
 inline constexpr int kCloseOrientationTolerance = 9;
-inline constexpr int kSlotDisplacementCap =
-    25;  // pixels of displacement the angle tolerance allows
-inline constexpr int kMinDistanceTolerance = 5;
-inline constexpr int kDistanceToleranceDivisor = 10;
 inline constexpr int kWindowNumerator = 4;  // search window: 4/3 of the larger centre
 inline constexpr int kWindowDenominator = 3;
 
@@ -76,6 +72,7 @@ inline constexpr int kOrientationBucketShift = 4;
 inline constexpr int kOrientationBuckets = kDirectionSteps >> kOrientationBucketShift;
 inline constexpr int kBucketsPerGroup = 2;
 inline constexpr int kSlotDistanceKeys = kNeighbourMaxDistance + 1;
+static_assert(kSlotDistances == kNeighbourMaxDistance + 1);
 
 // Entries as parallel rows of bytes (read a vector of up to 32 at a time), with room to read
 // past the last one. Directions are compared modulo 128, so a byte holds each; a B template's

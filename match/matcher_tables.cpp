@@ -29,6 +29,11 @@ void build_matcher_tables(MatcherTables& t) {
         t.distance_weight[d] = kDistanceWeightTop - d / kDistanceWeightStep;
     }
     for (int s = 0; s < kSlotWindowEntries; ++s) t.slot_window[s] = kSlotWindow[s];
+    for (int d = 0; d < kSlotDistances; ++d) {
+        const int displacement = std::min(tolerance(t, d), kSlotDisplacementCap);
+        t.slot_tolerance[d] = angle_entry(t, d, displacement) << 8 |
+                              std::max(d / kDistanceToleranceDivisor, kMinDistanceTolerance);
+    }
     static_assert(kAngleWeightEntries <= sizeof t.angle_weight_bytes &&
                   kDistanceWeightEntries <= sizeof t.distance_weight_bytes);
     std::memset(t.angle_weight_bytes, 0, sizeof t.angle_weight_bytes);
