@@ -11,7 +11,6 @@
 
 namespace match {
 
-inline constexpr int kSupportDisplacementCap = 30;
 inline constexpr int kAnchorDistanceCap = 720;
 inline constexpr int kMaxExclusivePasses = 10;
 

@@ -43,9 +43,9 @@ void slot_tolerances(const MatcherTables& tables, const DecodedTemplate& a, int 
         st.orientation = s.relative_orientation[k];
         st.orientation_tolerance =
             d < kCloseNeighbour ? kCloseOrientationTolerance : kOrientationTolerance;
-        const int t = std::min(tolerance(tables, d), kSlotDisplacementCap);
-        st.angle_tolerance = angle_entry(tables, d, t);
-        st.distance_tolerance = std::max(d / kDistanceToleranceDivisor, kMinDistanceTolerance);
+        const int tolerances = tables.slot_tolerance[d];
+        st.angle_tolerance = tolerances >> 8;
+        st.distance_tolerance = tolerances & 0xFF;
     }
 }
 
@@ -268,9 +268,11 @@ void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
         index.minutia[kSlotEntries + p] = 0;
         index.slot[kSlotEntries + p] = 0;
     }
-    auto key_of = [&](int j, int m) {
+    // The slot's keys in the group of its own bucket and in the one before.
+    auto key_of = [&](int j, int m, int g) {
         const int o = b.slots[j].relative_orientation[m] & (kDirectionSteps - 1);
-        return (o >> kOrientationBucketShift) * kSlotDistanceKeys + b.slots[j].distance[m];
+        const int group = ((o >> kOrientationBucketShift) - g) & (kOrientationBuckets - 1);
+        return group * kSlotDistanceKeys + b.slots[j].distance[m];
     };
     auto filled = [&](int j, int m) {
         const int n = b.slots[j].index[m];
@@ -278,7 +280,8 @@ void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
     };
     for (int j = 0; j < b.count; ++j) {
         for (int m = 0; m < kNeighbourSlots; ++m) {
-            if (filled(j, m)) ++index.start[key_of(j, m) + 1];
+            if (!filled(j, m)) continue;
+            for (int g = 0; g < kBucketsPerGroup; ++g) ++index.start[key_of(j, m, g) + 1];
         }
     }
     for (int k = 0; k < kKeys; ++k) index.start[k + 1] += index.start[k];
@@ -288,11 +291,14 @@ void build_slot_index(const DecodedTemplate& b, SlotIndex& index) {
         const NeighbourSlots& s = b.slots[j];
         for (int m = 0; m < kNeighbourSlots; ++m) {
             if (!filled(j, m)) continue;
-            const int e = next[key_of(j, m)]++;
-            index.relative_orientation[e] = s.relative_orientation[m];
-            index.relative_direction[e] = s.relative_direction[m];
-            index.minutia[e] = static_cast<std::uint8_t>(j);
-            index.slot[e] = static_cast<std::uint8_t>(m);
+            for (int g = 0; g < kBucketsPerGroup; ++g) {
+                const int e = next[key_of(j, m, g)]++;
+                index.relative_orientation[e] =
+                    static_cast<std::uint8_t>(s.relative_orientation[m] & (kDirectionSteps - 1));
+                index.relative_direction[e] = s.relative_direction[m];
+                index.minutia[e] = static_cast<std::uint8_t>(j);
+                index.slot[e] = static_cast<std::uint8_t>(m);
+            }
         }
     }
 }
@@ -335,23 +341,27 @@ void MarkAnswers(const SlotTolerance& st, int k, const SlotIndex& index, std::ui
     const int last_bucket = (o + st.orientation_tolerance) >> kOrientationBucketShift;
     const int bit = 1 << k;
     const int direction_limit = std::min(st.angle_tolerance, kAngleDifferenceLimit - 1);
-    // |wrap(a - b)| <= limit exactly when (a - b + limit) mod 128 <= 2 limit.
-    const hn::CappedTag<std::int32_t, kSlotScanLanes> d;
+    // |wrap(a - b)| <= limit exactly when (a - b + limit) mod 128 <= 2 limit; bytes wrap
+    // modulo 256, a multiple of 128, so the remainders stay exact.
+    const hn::CappedTag<std::int8_t, kSlotScanLanes> d;
     const int lanes = static_cast<int>(hn::Lanes(d));
-    const auto mod = hn::Set(d, kDirectionSteps - 1);
-    const auto o_shift = hn::Set(d, st.orientation + st.orientation_tolerance);
-    const auto d_shift = hn::Set(d, st.direction + direction_limit);
-    const auto o_window = hn::Set(d, 2 * st.orientation_tolerance + 1);
-    const auto d_window = hn::Set(d, 2 * direction_limit + 1);
-    for (int ob = first_bucket; ob <= last_bucket; ++ob) {
+    auto byte = [](int v) { return static_cast<std::int8_t>(v & (kDirectionSteps - 1)); };
+    const auto mod = hn::Set(d, byte(kDirectionSteps - 1));
+    const auto o_shift = hn::Set(d, byte(st.orientation + st.orientation_tolerance));
+    const auto d_shift = hn::Set(d, byte(st.direction + direction_limit));
+    const auto o_window = hn::Set(d, static_cast<std::int8_t>(2 * st.orientation_tolerance + 1));
+    const auto d_window = hn::Set(d, static_cast<std::int8_t>(2 * direction_limit + 1));
+    const auto* orientations = reinterpret_cast<const std::int8_t*>(index.relative_orientation);
+    const auto* directions = reinterpret_cast<const std::int8_t*>(index.relative_direction);
+    // The group of the first bucket holds the next one too; a window that reaches a third
+    // bucket reads it from the group after (the marks are the same when read twice).
+    for (int ob = first_bucket; ob <= last_bucket; ob += kBucketsPerGroup) {
         const int base = (ob & (kOrientationBuckets - 1)) * kSlotDistanceKeys;
         const int end = index.start[base + hi + 1];
         // Lanes at or past the end are masked off (the rows have room).
         for (int e = index.start[base + lo]; e < end; e += lanes) {
-            const auto to = hn::And(
-                hn::Sub(o_shift, hn::LoadU(d, index.relative_orientation + e)), mod);
-            const auto td =
-                hn::And(hn::Sub(d_shift, hn::LoadU(d, index.relative_direction + e)), mod);
+            const auto to = hn::And(hn::Sub(o_shift, hn::LoadU(d, orientations + e)), mod);
+            const auto td = hn::And(hn::Sub(d_shift, hn::LoadU(d, directions + e)), mod);
             const auto ok = hn::And(hn::And(hn::Lt(to, o_window), hn::Lt(td, d_window)),
                                     hn::FirstN(d, static_cast<std::size_t>(end - e)));
             std::uint8_t bits[8] = {};

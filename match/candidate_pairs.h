@@ -15,10 +15,6 @@ inline constexpr int kSlotChoices = 3;
 inline constexpr int kMaxSlotResolutions = 20;
 inline constexpr int kCloseNeighbour = 25;  // below: a looser orientation tolerance
 inline constexpr int kCloseOrientationTolerance = 9;
-inline constexpr int kSlotDisplacementCap =
-    25;  // pixels of displacement the angle tolerance allows
-inline constexpr int kMinDistanceTolerance = 5;
-inline constexpr int kDistanceToleranceDivisor = 10;
 inline constexpr int kWindowNumerator = 4;  // search window: 4/3 of the larger centre
 inline constexpr int kWindowDenominator = 3;
 
@@ -65,28 +61,34 @@ bool pair_accepted(const SlotChoices& choices, SlotConsensus consensus);
 // smallest strictly.
 void record_candidate(CandidateList& list, const PairCandidate& candidate);
 
-// Every filled neighbour slot of B, grouped by relative orientation (buckets of 16 steps, so
-// that a slot's orientation window spans two or three) and sorted by distance within a group,
-// so that the neighbours of j that can answer a slot of i are found without visiting the
-// others. Only a pair (i, j) in which at least two slots of i find an answer can be accepted,
-// and only such pairs go through the full comparison.
+// Every filled neighbour slot of B, grouped by relative orientation and sorted by distance
+// within a group, so that the neighbours of j that can answer a slot of i are found without
+// visiting the others. Only a pair (i, j) in which at least two slots of i find an answer can
+// be accepted, and only such pairs go through the full comparison. Group g holds the
+// orientations of buckets g and g + 1 of 16 steps (modulo 8), so every slot is in two groups
+// and a slot's orientation window of at most 17 steps lies within one group (of 19 steps, at
+// most two): one scan per slot instead of two or three.
 inline constexpr int kOrientationBucketShift = 4;
 inline constexpr int kOrientationBuckets = kDirectionSteps >> kOrientationBucketShift;
+inline constexpr int kBucketsPerGroup = 2;
 inline constexpr int kSlotDistanceKeys = kNeighbourMaxDistance + 1;
+static_assert(kSlotDistances == kNeighbourMaxDistance + 1);
 
-// Entries as parallel rows (read a vector of up to sixteen at a time), with room to read past
-// the last one.
-inline constexpr int kSlotEntries = kMaxMinutiae * kNeighbourSlots;
-inline constexpr int kSlotScanLanes = 16;
+// Entries as parallel rows of bytes (read a vector of up to 32 at a time), with room to read
+// past the last one. Directions are compared modulo 128, so a byte holds each; a B template's
+// index is read once per comparison from memory that is seldom in the cache, so it is kept
+// small.
+inline constexpr int kSlotEntries = kBucketsPerGroup * kMaxMinutiae * kNeighbourSlots;
+inline constexpr int kSlotScanLanes = 32;
 inline constexpr int kSlotEntryPadding = kSlotScanLanes - 1;
 // The per-pair marks are scanned up to 32 at a time.
 inline constexpr int kAnswerScanLanes = 32;
 
 struct SlotIndex {
-    // Entries of bucket o and distance d start at start[o * kSlotDistanceKeys + d].
+    // Entries of group g and distance d start at start[g * kSlotDistanceKeys + d].
     std::uint16_t start[kOrientationBuckets * kSlotDistanceKeys + 1];
-    std::int32_t relative_orientation[kSlotEntries + kSlotEntryPadding];
-    std::int32_t relative_direction[kSlotEntries + kSlotEntryPadding];
+    std::uint8_t relative_orientation[kSlotEntries + kSlotEntryPadding];  // modulo 128
+    std::uint8_t relative_direction[kSlotEntries + kSlotEntryPadding];
     std::uint8_t minutia[kSlotEntries + kSlotEntryPadding];
     std::uint8_t slot[kSlotEntries + kSlotEntryPadding];  // m of the entry's slot of minutia
 };

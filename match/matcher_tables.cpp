@@ -1,5 +1,6 @@
 #include "match/matcher_tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "template/geometry_tables.h"
@@ -28,10 +29,27 @@ void build_matcher_tables(MatcherTables& t) {
         t.distance_weight[d] = kDistanceWeightTop - d / kDistanceWeightStep;
     }
     for (int s = 0; s < kSlotWindowEntries; ++s) t.slot_window[s] = kSlotWindow[s];
+    for (int d = 0; d < kSlotDistances; ++d) {
+        const int displacement = std::min(tolerance(t, d), kSlotDisplacementCap);
+        t.slot_tolerance[d] = angle_entry(t, d, displacement) << 8 |
+                              std::max(d / kDistanceToleranceDivisor, kMinDistanceTolerance);
+    }
+    static_assert(kAngleWeightEntries <= sizeof t.angle_weight_bytes &&
+                  kDistanceWeightEntries <= sizeof t.distance_weight_bytes);
+    std::memset(t.angle_weight_bytes, 0, sizeof t.angle_weight_bytes);
+    std::memset(t.distance_weight_bytes, 0, sizeof t.distance_weight_bytes);
+    for (int d = 0; d < kAngleWeightEntries; ++d)
+        t.angle_weight_bytes[d] = static_cast<std::uint8_t>(t.angle_weight[d]);
+    for (int d = 0; d < kDistanceWeightEntries; ++d)
+        t.distance_weight_bytes[d] = static_cast<std::uint8_t>(t.distance_weight[d]);
     for (int i = 0; i < kTableSide; ++i) {
         for (int j = 0; j < kTableSide; ++j) {
             t.angle_distance[i * kTableSide + j] = t.angle[i][j] | t.distance[i][j] << 8;
         }
+    }
+    for (int d = 0; d < kSupportDistances; ++d) {
+        const int displacement = std::min(tolerance(t, d), kSupportDisplacementCap);
+        t.support_tolerance[d] = displacement | angle_entry(t, d, displacement) << 8;
     }
 }
 

@@ -30,6 +30,14 @@ inline constexpr int kNeighbourhoodRadius = 150;
 inline constexpr int kMinPairScore = 20;
 inline constexpr int kAngleDifferenceLimit = 14;
 inline constexpr int kDistanceDifferenceLimit = 30;
+inline constexpr int kSupportDisplacementCap = 30;
+// Distances below this one have their support tolerances in the tables (the vote's reach,
+// 150 on each axis, gives at most 212).
+inline constexpr int kSupportDistances = 256;
+inline constexpr int kSlotDistances = 221;
+inline constexpr int kSlotDisplacementCap = 25;  // pixels of displacement the angle tolerance allows
+inline constexpr int kMinDistanceTolerance = 5;
+inline constexpr int kDistanceToleranceDivisor = 10;
 
 struct MatcherTables {
     std::uint8_t distance[kTableSide][kTableSide];
@@ -40,6 +48,17 @@ struct MatcherTables {
     std::int32_t slot_window[kSlotWindowEntries];
     // angle[i][j] + 256 x distance[i][j] at i x 150 + j, as 32-bit entries for vector gathers.
     std::int32_t angle_distance[kTableSide * kTableSide];
+    // Per distance d: the support vote's displacement t = min(tolerance(d), 30) and its angle
+    // tolerance angle_entry(d, t) << 8, one 32-bit entry so that the vote gathers both for a
+    // vector of voters at once.
+    std::int32_t support_tolerance[kSupportDistances];
+    // Per slot distance d (at most 220): the neighbour comparison's angle tolerance
+    // angle_entry(d, min(tolerance(d), 25)) << 8 and its distance tolerance max(d / 10, 5).
+    std::int32_t slot_tolerance[kSlotDistances];
+    // The weights again as bytes (the rest 0), so that vector code looks up sixteen at a time
+    // within a register instead of gathering from memory.
+    alignas(16) std::uint8_t angle_weight_bytes[16];
+    alignas(16) std::uint8_t distance_weight_bytes[32];
 };
 
 // Fills every table from its rule.

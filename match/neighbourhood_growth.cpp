@@ -34,10 +34,40 @@ void remove_pair(CandidateList& l) {
 
 namespace {
 
+// Offers neighbour b at distance d (below the radius) to the nearest held so far.
+void offer_nearest(NearestPaired& n, int b, int d) {
+    if (n.count < kMaxNearest) {
+        n.index[n.count] = b;
+        n.distance[n.count] = d;
+        ++n.count;
+        return;
+    }
+    int far = 0;
+    for (int h = 1; h < kMaxNearest; ++h) {
+        if (n.distance[h] > n.distance[far]) far = h;
+    }
+    if (d < n.distance[far]) {
+        n.index[far] = b;
+        n.distance[far] = d;
+    }
+}
+
+// The nearest first; the rest stay in held order.
+void nearest_first(NearestPaired& n) {
+    if (n.count >= 2) {
+        int near = 0;
+        for (int h = 1; h < n.count; ++h) {
+            if (n.distance[h] < n.distance[near]) near = h;
+        }
+        std::swap(n.index[0], n.index[near]);
+        std::swap(n.distance[0], n.distance[near]);
+    }
+}
+
 // The nearest paired neighbours of a_index among the candidates b (ascending index; paired,
 // primary score at least 10).
 template <typename Candidates>
-NearestPaired nearest_in(const MatcherTables& tables, const DecodedTemplate& a,
+NearestPaired nearest_in(const DecodedTemplate& a,
                          const CandidateList* lists, int a_index, int excluded_partner,
                          Candidates&& candidates) {
     NearestPaired n{};
@@ -47,47 +77,59 @@ NearestPaired nearest_in(const MatcherTables& tables, const DecodedTemplate& a,
         const int adx = std::abs(ma.x - a.minutiae[b].x);
         const int ady = std::abs(ma.y - a.minutiae[b].y);
         if (adx >= kNeighbourhoodRadius || ady >= kNeighbourhoodRadius) return;
-        const int d = tables.distance[adx][ady];
+        // Both magnitudes lie inside the distance table, so the pair geometry holds the
+        // table's entry, in a row that is read in order.
+        const int d = a.pairs.distance[a_index][b];
         if (d >= kNeighbourhoodRadius) return;
-        if (n.count < kMaxNearest) {
-            n.index[n.count] = b;
-            n.distance[n.count] = d;
-            ++n.count;
-            return;
-        }
-        int far = 0;
-        for (int h = 1; h < kMaxNearest; ++h) {
-            if (n.distance[h] > n.distance[far]) far = h;
-        }
-        if (d < n.distance[far]) {
-            n.index[far] = b;
-            n.distance[far] = d;
-        }
+        offer_nearest(n, b, d);
     });
-    if (n.count >= 2) {
-        int near = 0;
-        for (int h = 1; h < n.count; ++h) {
-            if (n.distance[h] < n.distance[near]) near = h;
-        }
-        std::swap(n.index[0], n.index[near]);
-        std::swap(n.distance[0], n.distance[near]);
-    }
+    nearest_first(n);
     return n;
 }
 
-NearestPaired nearest_among(const MatcherTables& tables, const DecodedTemplate& a,
-                            const CandidateList* lists, int a_index, int excluded_partner,
-                            const int* eligible, int eligible_count) {
-    return nearest_in(tables, a, lists, a_index, excluded_partner, [&](auto&& visit) {
-        for (int e = 0; e < eligible_count; ++e) visit(eligible[e]);
-    });
+// The pairs that can be a neighbour in the verification, as rows: their minutiae, partners
+// and positions in A.
+struct EligibleRows {
+    int count;
+    int index[kMaxMinutiae];
+    int partner[kMaxMinutiae];
+    int x[kMaxMinutiae];
+    int y[kMaxMinutiae];
+};
+
+// nearest_in over the eligible rows [first, end), the same neighbours in the same order: the
+// rows that pass the index, partner and window tests are listed without a jump per row
+// (most fail, unpredictably), and only those are looked up and offered.
+NearestPaired nearest_among(const DecodedTemplate& a,
+                            const EligibleRows& rows, int a_index, int excluded_partner,
+                            int first, int end) {
+    NearestPaired n{};
+    const DecodedMinutia& ma = a.minutiae[a_index];
+    int within[kMaxMinutiae];
+    int held = 0;
+    for (int e = first; e < end; ++e) {
+        const int adx = std::abs(ma.x - rows.x[e]);
+        const int ady = std::abs(ma.y - rows.y[e]);
+        within[held] = e;
+        held += static_cast<int>((rows.index[e] != a_index) &
+                                 (rows.partner[e] != excluded_partner) &
+                                 (adx < kNeighbourhoodRadius) & (ady < kNeighbourhoodRadius));
+    }
+    for (int h = 0; h < held; ++h) {
+        const int e = within[h];
+        const int d = a.pairs.distance[a_index][rows.index[e]];  // as in nearest_in
+        if (d < kNeighbourhoodRadius) offer_nearest(n, rows.index[e], d);
+    }
+    nearest_first(n);
+    return n;
 }
 
 }  // namespace
 
-NearestPaired nearest_paired_neighbours(const MatcherTables& tables, const DecodedTemplate& a,
-                                        const CandidateList* lists, int a_index,
-                                        int excluded_partner) {
+
+NearestPaired nearest_paired_neighbours(const MatcherTables& /*tables*/,
+                                        const DecodedTemplate& a, const CandidateList* lists,
+                                        int a_index, int excluded_partner) {
     // In descending x only the run of indexes that the x window covers can lie within the
     // radius; it is visited in the same ascending order.
     int first = 0;
@@ -99,7 +141,7 @@ NearestPaired nearest_paired_neighbours(const MatcherTables& tables, const Decod
         first = std::max(r.first, 0);
         last = std::min(r.last, a.count - 1);
     }
-    return nearest_in(tables, a, lists, a_index, excluded_partner, [&](auto&& visit) {
+    return nearest_in(a, lists, a_index, excluded_partner, [&](auto&& visit) {
         for (int b = first; b <= last; ++b) {
             if (lists[b].paired() && lists[b].best().primary >= kMinLocalScore) visit(b);
         }
@@ -131,12 +173,18 @@ void verify_neighbourhoods(const MatcherTables& tables, const DecodedTemplate& a
     }
     // Pairing and primary scores stay as they are until every pair is verified, so the pairs
     // that can be somebody's neighbour are listed once.
-    int eligible[kMaxMinutiae];
-    int eligible_count = 0;
+    EligibleRows eligible;
+    eligible.count = 0;
     for (int b = 0; b < a.count; ++b) {
-        if (lists[b].paired() && lists[b].best().primary >= kMinLocalScore)
-            eligible[eligible_count++] = b;
+        if (lists[b].paired() && lists[b].best().primary >= kMinLocalScore) {
+            eligible.index[eligible.count] = b;
+            eligible.partner[eligible.count] = lists[b].best().partner;
+            eligible.x[eligible.count] = a.minutiae[b].x;
+            eligible.y[eligible.count] = a.minutiae[b].y;
+            ++eligible.count;
+        }
     }
+    const int eligible_count = eligible.count;
     // In descending x the eligible ones within the radius on the x axis form a run of the list
     // that only moves on as i does.
     int run_first = 0;
@@ -148,15 +196,13 @@ void verify_neighbourhoods(const MatcherTables& tables, const DecodedTemplate& a
         if (a.descending) {
             const int x = a.minutiae[i].x;
             while (run_first < eligible_count &&
-                   a.minutiae[eligible[run_first]].x - x >= kNeighbourhoodRadius)
+                   eligible.x[run_first] - x >= kNeighbourhoodRadius)
                 ++run_first;
             if (run_end < run_first) run_end = run_first;
-            while (run_end < eligible_count &&
-                   x - a.minutiae[eligible[run_end]].x < kNeighbourhoodRadius)
+            while (run_end < eligible_count && x - eligible.x[run_end] < kNeighbourhoodRadius)
                 ++run_end;
         }
-        const NearestPaired near =
-            nearest_among(tables, a, lists, i, j, eligible + run_first, run_end - run_first);
+        const NearestPaired near = nearest_among(a, eligible, i, j, run_first, run_end);
         int consistent = 0;
         int total = 0;
         for (int h = 0; h < near.count; ++h) {
@@ -212,7 +258,8 @@ void remove_conflicting_pairs(const MatcherTables& tables, const DecodedTemplate
             // In descending x every later k lies farther still on the x axis.
             if (adx >= kNeighbourhoodRadius && a.descending) break;
             if (adx >= kNeighbourhoodRadius || ady >= kNeighbourhoodRadius) continue;
-            const int d0 = tables.distance[adx][ady];
+            // Inside the distance table: the pair geometry holds its entry.
+            const int d0 = a.pairs.distance[i][k];
             const int tau = d0 < 21 ? 11 : (d0 < 31 ? 10 : 9);
             const NeighbourGeometry g = neighbour_geometry(a, b, i, j, k, l);
             bool conflict;
