@@ -21,11 +21,14 @@ constexpr int kTextureCell = 4;  // skin texture cells, about half a ridge perio
 constexpr double kEdgeFalloff = 0.16;
 constexpr double kEdgeThinning = 0.9;
 // Skin texture of dry and wet skin: the share of the fine cells in it (the rest is patches of
-// a few ridges), and how much of the skin at most lifts off (dry) or pools (wet). Finer breaks
-// make many more false minutiae than real dry prints show.
-constexpr float kFineTexture = 0.3f;
-constexpr double kDryBreaks = 0.5;
-constexpr double kWetPools = 0.42;
+// a few ridges), and how much of the skin at most lifts off (dry) or pools (wet). Finer or
+// deeper breaks make many more false minutiae than real dry prints show, and the templates
+// full of them are the ones that pair with other fingers' at the matcher's middle levels;
+// pooled moisture instead blurs the ridges into areas the extractor leaves alone, which
+// lowers the grade without adding minutiae.
+constexpr float kFineTexture = 0.2f;
+constexpr double kDryBreaks = 0.4;
+constexpr double kWetPools = 0.55;
 // The outline is a rounded box: |x|^e + |y|^e = 1 with this exponent (2 is an ellipse).
 constexpr double kOutlineExponent = 2.4;
 // Share of the contact radius over which the skin's pressure falls to nothing at the edge.
@@ -36,13 +39,14 @@ double smoothstep01(double t) {
     return t * t * (3 - 2 * t);
 }
 
-// Normal skin: mostly ordinary, sometimes a little dry or moist, rarely markedly so.
+// Normal skin: mostly ordinary, sometimes a little dry or moist, rarely markedly so (markedly
+// moist a little more often than markedly dry: see kDryBreaks).
 double normal_moisture(Random& random) {
     const double u = random.uniform();
     if (u < 0.42) return random.uniform(-0.2, 0.2);
     if (u < 0.62) return -random.uniform(0.3, 0.8);
     if (u < 0.70) return random.uniform(0.3, 0.7);
-    return random.uniform() < 0.6 ? -random.uniform(0.8, 1.0) : random.uniform(0.7, 0.95);
+    return random.uniform() < 0.4 ? -random.uniform(0.8, 1.0) : random.uniform(0.7, 0.95);
 }
 
 }  // namespace
