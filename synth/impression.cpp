@@ -26,8 +26,8 @@ constexpr double kEdgeThinning = 0.9;
 // full of them are the ones that pair with other fingers' at the matcher's middle levels;
 // pooled moisture instead blurs the ridges into areas the extractor leaves alone, which
 // lowers the grade without adding minutiae.
-constexpr float kFineTexture = 0.2f;
-constexpr double kDryBreaks = 0.4;
+constexpr float kFineTexture = 0.14f;
+constexpr double kDryBreaks = 0.34;
 constexpr double kWetPools = 0.55;
 // The outline is a rounded box: |x|^e + |y|^e = 1 with this exponent (2 is an ellipse).
 constexpr double kOutlineExponent = 2.4;
@@ -61,9 +61,10 @@ ImpressionParams draw_impression(std::uint64_t seed, SkinCondition condition, bo
     ImpressionParams p;
     p.rolled = rolled;
     // Most fingers land near the middle; now and then one lies off to a side and the platen's
-    // edge cuts it.
+    // edge cuts it. Not so far that little more than a strip of skin is left: templates of
+    // few minutiae pair by chance with other fingers' far more often than full ones.
     const bool off_centre = collected && random.uniform() < 0.25;
-    const double spread = off_centre ? 110 : 35;
+    const double spread = off_centre ? 85 : 35;
     p.offset_x_px = random.uniform(-spread, spread);
     p.offset_y_px = random.uniform(-spread, spread) + (off_centre ? 0 : 10);
     const double max_rotation = (rolled ? kMaxRotationDeg / 2 : kMaxRotationDeg) * kPi / 180;
@@ -71,9 +72,9 @@ ImpressionParams draw_impression(std::uint64_t seed, SkinCondition condition, bo
     if (!rolled) {
         // A finger laid flatter shows more of its base, one held up on its tip less.
         p.contact_shift_x_px = random.uniform(-18, 18);
-        p.contact_shift_y_px = collected && random.uniform() < 0.25 ? random.uniform(-80, 80) : random.uniform(-25, 25);
+        p.contact_shift_y_px = collected && random.uniform() < 0.25 ? random.uniform(-60, 60) : random.uniform(-25, 25);
     }
-    p.pressure = collected ? std::clamp(1.0 + 0.2 * random.normal(), 0.55, 1.35)
+    p.pressure = collected ? std::clamp(1.0 + 0.2 * random.normal(), 0.7, 1.35)
                            : std::clamp(1.0 + 0.1 * random.normal(), 0.8, 1.2);
     switch (condition) {
         case SkinCondition::Normal: p.moisture = collected ? normal_moisture(random) : random.uniform(-0.2, 0.2); break;
