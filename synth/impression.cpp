@@ -21,11 +21,14 @@ constexpr int kTextureCell = 4;  // skin texture cells, about half a ridge perio
 constexpr double kEdgeFalloff = 0.16;
 constexpr double kEdgeThinning = 0.9;
 // Skin texture of dry and wet skin: the share of the fine cells in it (the rest is patches of
-// a few ridges), and how much of the skin at most lifts off (dry) or pools (wet). Finer breaks
-// make many more false minutiae than real dry prints show.
-constexpr float kFineTexture = 0.3f;
-constexpr double kDryBreaks = 0.5;
-constexpr double kWetPools = 0.42;
+// a few ridges), and how much of the skin at most lifts off (dry) or pools (wet). Finer or
+// deeper breaks make many more false minutiae than real dry prints show, and the templates
+// full of them are the ones that pair with other fingers' at the matcher's middle levels;
+// pooled moisture instead blurs the ridges into areas the extractor leaves alone, which
+// lowers the grade without adding minutiae.
+constexpr float kFineTexture = 0.14f;
+constexpr double kDryBreaks = 0.34;
+constexpr double kWetPools = 0.55;
 // The outline is a rounded box: |x|^e + |y|^e = 1 with this exponent (2 is an ellipse).
 constexpr double kOutlineExponent = 2.4;
 // Share of the contact radius over which the skin's pressure falls to nothing at the edge.
@@ -36,13 +39,14 @@ double smoothstep01(double t) {
     return t * t * (3 - 2 * t);
 }
 
-// Normal skin: mostly ordinary, sometimes a little dry or moist, rarely markedly so.
+// Normal skin: mostly ordinary, sometimes a little dry or moist, rarely markedly so (markedly
+// moist a little more often than markedly dry: see kDryBreaks).
 double normal_moisture(Random& random) {
     const double u = random.uniform();
     if (u < 0.42) return random.uniform(-0.2, 0.2);
     if (u < 0.62) return -random.uniform(0.3, 0.8);
     if (u < 0.70) return random.uniform(0.3, 0.7);
-    return random.uniform() < 0.6 ? -random.uniform(0.8, 1.0) : random.uniform(0.7, 0.95);
+    return random.uniform() < 0.4 ? -random.uniform(0.8, 1.0) : random.uniform(0.7, 0.95);
 }
 
 }  // namespace
@@ -57,9 +61,10 @@ ImpressionParams draw_impression(std::uint64_t seed, SkinCondition condition, bo
     ImpressionParams p;
     p.rolled = rolled;
     // Most fingers land near the middle; now and then one lies off to a side and the platen's
-    // edge cuts it.
+    // edge cuts it. Not so far that little more than a strip of skin is left: templates of
+    // few minutiae pair by chance with other fingers' far more often than full ones.
     const bool off_centre = collected && random.uniform() < 0.25;
-    const double spread = off_centre ? 110 : 35;
+    const double spread = off_centre ? 85 : 35;
     p.offset_x_px = random.uniform(-spread, spread);
     p.offset_y_px = random.uniform(-spread, spread) + (off_centre ? 0 : 10);
     const double max_rotation = (rolled ? kMaxRotationDeg / 2 : kMaxRotationDeg) * kPi / 180;
@@ -67,9 +72,9 @@ ImpressionParams draw_impression(std::uint64_t seed, SkinCondition condition, bo
     if (!rolled) {
         // A finger laid flatter shows more of its base, one held up on its tip less.
         p.contact_shift_x_px = random.uniform(-18, 18);
-        p.contact_shift_y_px = collected && random.uniform() < 0.25 ? random.uniform(-80, 80) : random.uniform(-25, 25);
+        p.contact_shift_y_px = collected && random.uniform() < 0.25 ? random.uniform(-60, 60) : random.uniform(-25, 25);
     }
-    p.pressure = collected ? std::clamp(1.0 + 0.2 * random.normal(), 0.55, 1.35)
+    p.pressure = collected ? std::clamp(1.0 + 0.2 * random.normal(), 0.7, 1.35)
                            : std::clamp(1.0 + 0.1 * random.normal(), 0.8, 1.2);
     switch (condition) {
         case SkinCondition::Normal: p.moisture = collected ? normal_moisture(random) : random.uniform(-0.2, 0.2); break;

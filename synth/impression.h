@@ -29,7 +29,7 @@ struct ImpressionParams {
     // The part of the tip that touches: the contact centre moved over the finger (a finger
     // laid on flatter or held up on its tip), in finger pixels.
     double contact_shift_x_px = 0, contact_shift_y_px = 0;
-    double pressure = 1.0;   // 0.6 light .. 1.3 heavy: contact size, ridge width, contrast
+    double pressure = 1.0;   // 0.7 light .. 1.35 heavy: contact size, ridge width, contrast
     double moisture = 0.0;   // -1 dry .. +1 wet
     double noise_grey = 4.0; // sensor noise, grey levels
     double background_grey = 248;  // the bare platen

@@ -60,11 +60,13 @@ void round_ridge_profiles(std::vector<float>& ridges, int width, int height) {
 // way, there another, without adding or removing a minutia, so that the directions of
 // neighbouring minutiae vary as they do in real fingers.
 void warp_ridges(std::vector<float>& ridges, int width, int height, std::uint64_t seed) {
-    // Bends of up to 2.5 px over some 45 px turn the ridges by up to about 15 degrees here and
-    // there; much less, and two loops of like shape pass the matcher's lower levels in a few
-    // percent of pairs.
-    constexpr double kBendAmplitudePx = 2.5;
-    constexpr double kBendWavelengthPx = 45.0;
+    // Bends of up to about 4 px over some 60 px turn the ridges by up to about 15 degrees here
+    // and there; much less, and two loops of like shape pass the matcher's lower levels in a
+    // few percent of pairs. Longer bends of the same turn keep fingers apart better than
+    // shorter ones (they move neighbouring minutiae farther against each other) and look less
+    // like ripples; the flow's own bends can then be gentler (see the orientation field).
+    constexpr double kBendAmplitudePx = 3.9;
+    constexpr double kBendWavelengthPx = 63.0;
     constexpr int kBendWaves = 6;  // three move along x, three along y
     Random random(seed);
     struct Wave {

@@ -10,7 +10,7 @@
 namespace synth {
 namespace {
 
-constexpr double kMidBendRad = 0.15;
+constexpr double kMidBendRad = 0.11;
 
 constexpr double kPi = Random::kPi;
 
@@ -32,12 +32,14 @@ void orientation_field(const FingerPattern& pattern, int width, int height,
     // the same flow (the matcher pairs minutiae of like flows too readily), yet the flow stays
     // as smooth as a real finger's. Waves in three bands: long ones turn the flow by a few
     // degrees over the finger, middle ones by several over a few ridges' lengths, short ones
-    // by a few degrees more; much stronger bends make ridges wander without a pattern.
+    // by a few degrees more; much stronger bends make ridges wander without a pattern, and
+    // every bend of the flow forces ridges to begin or end, so that large prints of strongly
+    // bent flows reach the extractor's cap of minutiae.
     struct Band {
         int waves;
         double amplitude_rad, wavelength_px;
     };
-    const Band bands[] = {{3, 0.055, 375}, {3, kMidBendRad, 160}, {6, 0.05, 60}};
+    const Band bands[] = {{3, 0.055, 375}, {3, kMidBendRad, 160}, {6, 0.04, 60}};
     const double cx = width / 2.0, cy = height / 2.0;
     std::vector<double> bend(static_cast<std::size_t>(width) * height, 0.0);
     for (const Band& band : bands)
