@@ -41,13 +41,13 @@ struct Options {
 };
 
 // POS:IMPRESSION:IMAGE; the image's path may itself hold colons.
-struct ImageSpec {
+struct ImageArgument {
     int position = 0;
     bool rolled = false;
     fs::path image;
 };
 
-std::optional<ImageSpec> parse_spec(const std::string& text, std::string& why) {
+std::optional<ImageArgument> parse_image_argument(const std::string& text, std::string& why) {
     const std::size_t first = text.find(':');
     const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
     if (second == std::string::npos || second + 1 == text.size()) {
@@ -55,7 +55,7 @@ std::optional<ImageSpec> parse_spec(const std::string& text, std::string& why) {
         return std::nullopt;
     }
     const std::string pos = text.substr(0, first), impression = text.substr(first + 1, second - first - 1);
-    ImageSpec spec;
+    ImageArgument argument;
     const long p = interchange::parse_decimal(pos);
     if (pos.size() > 2 || p < 1 || p > 10) {
         why = "bad position '" + pos + "' in '" + text + "': POS needs 1..10";
@@ -65,10 +65,10 @@ std::optional<ImageSpec> parse_spec(const std::string& text, std::string& why) {
         why = "bad impression '" + impression + "' in '" + text + "': IMPRESSION needs plain or rolled";
         return std::nullopt;
     }
-    spec.position = static_cast<int>(p);
-    spec.rolled = impression == "rolled";
-    spec.image = text.substr(second + 1);
-    return spec;
+    argument.position = static_cast<int>(p);
+    argument.rolled = impression == "rolled";
+    argument.image = text.substr(second + 1);
+    return argument;
 }
 
 int nfiq_grade_of(const images::GreyImage& image, int ppi) {
@@ -83,12 +83,12 @@ int fail(const std::string& message) {
 
 // One image of the transaction: its pixels graded, and its bytes raw or WSQ. A WSQ file stays
 // as it was compressed when --wsq is given (compressing it again would only lose more).
-std::string image_of(const ImageSpec& spec, const Options& o, interchange::An2kImage& out, int& grade) {
-    const InputImage input = read_input_image(spec.image, o.raw_size);
+std::string image_of(const ImageArgument& argument, const Options& o, interchange::An2kImage& out, int& grade) {
+    const InputImage input = read_input_image(argument.image, o.raw_size);
     if (!input.grey.ok()) return input.grey.error;
     out = {};
-    out.position = spec.position;
-    out.impression = spec.rolled ? interchange::kLiveScanRolled : interchange::kLiveScanPlain;
+    out.position = argument.position;
+    out.impression = argument.rolled ? interchange::kLiveScanRolled : interchange::kLiveScanPlain;
     out.width = input.grey.width;
     out.height = input.grey.height;
     out.ppi = input.ppi > 0 ? input.ppi : kDefaultPpi;
@@ -99,13 +99,13 @@ std::string image_of(const ImageSpec& spec, const Options& o, interchange::An2kI
         return {};
     }
     out.compression = interchange::ImageCompression::Wsq;
-    FileBytes file = is_raw_image(spec.image) ? FileBytes{} : read_whole_file(spec.image);
+    FileBytes file = is_raw_image(argument.image) ? FileBytes{} : read_whole_file(argument.image);
     if (looks_like_wsq(file.bytes)) {
         out.data = std::move(file.bytes);
         return {};
     }
     if (std::string e = encode_wsq(input.grey, out.ppi, wsq::kRateLow, out.data); !e.empty())
-        return quoted(spec.image) + ": " + e;
+        return quoted(argument.image) + ": " + e;
     return {};
 }
 
@@ -114,17 +114,17 @@ int run_make(CLI::App& app, const Options& o) {
         return usage_error(app, "bad arguments: an2k make needs OUT and at least one POS:IMPRESSION:IMAGE");
     if (o.output_dir) return usage_error(app, "bad options: -o belongs to an2k images, not make");
     const fs::path out_path = o.args[0];
-    std::vector<ImageSpec> specs;
+    std::vector<ImageArgument> arguments;
     for (std::size_t i = 1; i < o.args.size(); ++i) {
         std::string why;
-        const std::optional<ImageSpec> spec = parse_spec(o.args[i], why);
-        if (!spec) return usage_error(app, "bad arguments: " + why);
-        specs.push_back(*spec);
+        const std::optional<ImageArgument> argument = parse_image_argument(o.args[i], why);
+        if (!argument) return usage_error(app, "bad arguments: " + why);
+        arguments.push_back(*argument);
     }
-    std::vector<interchange::An2kImage> images(specs.size());
-    std::vector<int> grades(specs.size());
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        if (const std::string e = image_of(specs[i], o, images[i], grades[i]); !e.empty())
+    std::vector<interchange::An2kImage> images(arguments.size());
+    std::vector<int> grades(arguments.size());
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        if (const std::string e = image_of(arguments[i], o, images[i], grades[i]); !e.empty())
             return fail(e + " (nothing written)");
 
     interchange::TransactionHeader header;
@@ -136,9 +136,9 @@ int run_make(CLI::App& app, const Options& o) {
         interchange::write_image_transaction(header, images, interchange::ImageRecordKind::Type14, bytes);
     if (!r.ok()) return fail(out_path.string() + ": " + r.message + " (nothing written)");
     if (const std::string e = write_file_atomically(out_path, bytes); !e.empty()) return fail(e);
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        std::printf("%s\t%d\t%s\t%d\t%d\t%d\t%zu\n", specs[i].image.string().c_str(), specs[i].position,
-                    specs[i].rolled ? "rolled" : "plain", images[i].width, images[i].height, grades[i],
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        std::printf("%s\t%d\t%s\t%d\t%d\t%d\t%zu\n", arguments[i].image.string().c_str(), arguments[i].position,
+                    arguments[i].rolled ? "rolled" : "plain", images[i].width, images[i].height, grades[i],
                     images[i].data.size());
     return 0;
 }
