@@ -23,9 +23,9 @@ constexpr double kEdgeThinning = 0.9;
 // Skin texture of dry and wet skin: the share of the fine cells in it (the rest is patches of
 // a few ridges), and how much of the skin at most lifts off (dry) or pools (wet). Finer or
 // deeper breaks make many more false minutiae than real dry prints show, and the templates
-// full of them are the ones that pair with other fingers' at the matcher's middle levels;
-// pooled moisture instead blurs the ridges into areas the extractor leaves alone, which
-// lowers the grade without adding minutiae.
+// full of them are the ones that pair with other fingers' at the matcher's middle levels.
+// Markedly wet skin of an attended capture pools into dark areas; a collected set's wet skin
+// instead merges ridges locally (see local_wetness), as real wet prints show.
 constexpr float kFineTexture = 0.14f;
 constexpr double kDryBreaks = 0.34;
 constexpr double kWetPools = 0.55;
@@ -92,6 +92,25 @@ ImpressionParams draw_impression(std::uint64_t seed, SkinCondition condition, bo
     // Rolled prints are pulled sideways by the roll itself, not dragged as a flat one is.
     p.distortion = random_elastic_distortion(random, Point{0, 0}, rolled ? 0.5 : 1.0);
     p.texture_seed = random.next();
+    if (collected) {
+        // Poor captures as collected sets have them: the quality falls through smoothing,
+        // faintness and uneven contact, which blur the ridges without breaking them into
+        // false minutiae. A moved finger smears along one direction, a defocused one evenly.
+        const double u = random.uniform();
+        if (u < 0.06) {
+            const double r = random.uniform(0.7, 1.6);
+            p.blur_x_px = r;
+            p.blur_y_px = r;
+        } else if (u < 0.1) {
+            const double r = random.uniform(1.0, 2.2);
+            (random.uniform() < 0.5 ? p.blur_x_px : p.blur_y_px) = r;
+        } else {
+            random.uniform();
+        }
+        p.contrast = random.uniform() < 0.15 ? random.uniform(0.6, 0.85) : 1.0;
+        p.uneven_pressure = random.uniform() < 0.6 ? random.uniform(0.4, 1.0) : 0.0;
+        p.local_wetness = true;
+    }
     return p;
 }
 
@@ -121,13 +140,16 @@ void render_frame(const MasterFinger& master, const ImpressionParams& params,
                                                  : outline.half_width_px);
     const double top_h = reach * outline.top_half_height_px * (params.rolled ? 1.05 : 1.0);
     const double bottom_h = reach * outline.bottom_half_height_px * (params.rolled ? 1.05 : 1.0);
-    const double contrast = 0.35 + 0.65 * settle;
+    const double contrast = (0.35 + 0.65 * settle) * params.contrast;
 
     // Ridge width: wet skin and heavy pressure widen the ridges and fill the valleys, dry skin
     // and light pressure thin and break them.
     const double wet = std::max(0.0, params.moisture), dry = std::max(0.0, -params.moisture);
     const float bias = static_cast<float>(0.35 * (params.pressure - 1.0) + 0.3 * params.moisture);
-    const float valley_grey = static_cast<float>(params.background_grey - 10 - 70 * wet * wet);
+    // Moisture left in the valleys darkens them; where it merges ridges only locally, less so
+    // overall.
+    const float valley_grey = static_cast<float>(params.background_grey - 10 - (params.local_wetness ? 35 : 70) * wet * wet);
+    const bool patches = dry > 0 || wet > 0 || params.uneven_pressure > 0;
     const float ridge_grey = static_cast<float>(params.ridge_grey);
 
     // Skin texture: a random grid, the same for every frame of the impression. Dry skin loses
@@ -249,8 +271,10 @@ void render_frame(const MasterFinger& master, const ImpressionParams& params,
                 const float ridge = master.sample(lerp(grid_mx), lerp(grid_my));
                 // Towards the edge of the contact the skin presses less: ridges thin out.
                 const float edge_bias = static_cast<float>(kEdgeThinning * (touch - 1.0));
-                float ink = std::clamp(0.5f + 1.1f * (ridge + bias + edge_bias), 0.0f, 1.0f);
-                if (dry > 0 || wet > 0) {
+                float local_bias = bias + edge_bias;
+                float faint = 0;
+                float ink = 0;
+                if (patches) {
                     const int cy = y / kTextureCell, cx = x / kTextureCell;
                     const float ty = static_cast<float>(y - cy * kTextureCell) / kTextureCell;
                     const float tx = static_cast<float>(x - cx * kTextureCell) / kTextureCell;
@@ -262,12 +286,29 @@ void render_frame(const MasterFinger& master, const ImpressionParams& params,
                     const float* q = &patch[static_cast<std::size_t>(py) * kPatches + px];
                     const float coarse = (1 - sy) * ((1 - sx) * q[0] + sx * q[1]) + sy * ((1 - sx) * q[kPatches] + sx * q[kPatches + 1]);
                     const float texture_value = kFineTexture * fine + (1 - kFineTexture) * coarse;
-                    // Dry: ink missing where the skin does not touch; wet: ink pooling.
+                    // Pressed harder in some patches than in others: ridges wider there, and
+                    // where the skin barely touches they print faintly.
+                    local_bias += static_cast<float>(0.3 * params.uneven_pressure) * (1.0f - 2.0f * coarse);
+                    faint = static_cast<float>(0.9 * params.uneven_pressure * smoothstep01((coarse - 0.58) / 0.25));
+                    // Moist skin spreads its ridges where the moisture lies: they thicken and
+                    // the valleys between them narrow.
+                    if (wet > 0 && params.local_wetness) {
+                        local_bias += static_cast<float>(0.3 * wet) * static_cast<float>(smoothstep01((0.75 - coarse) / 0.4));
+                    }
+                    ink = std::clamp(0.5f + 1.1f * (ridge + local_bias), 0.0f, 1.0f);
+                    // Dry: ink missing where the skin does not touch; wet: ink pooling, or in
+                    // a collected set small smudges a ridge or two across.
                     if (dry > 0) ink *= static_cast<float>(smoothstep01((texture_value - kDryBreaks * dry + 0.1) / 0.12));
-                    if (wet > 0) ink = std::max(ink, static_cast<float>(smoothstep01((kWetPools * wet - texture_value) / 0.12)));
+                    if (wet > 0 && !params.local_wetness) {
+                        ink = std::max(ink, static_cast<float>(smoothstep01((kWetPools * wet - texture_value) / 0.12)));
+                    } else if (wet > 0) {
+                        ink = std::max(ink, 0.8f * static_cast<float>(smoothstep01((0.05 * wet - fine) / 0.05)));
+                    }
+                } else {
+                    ink = std::clamp(0.5f + 1.1f * (ridge + local_bias), 0.0f, 1.0f);
                 }
                 const float dark = (bare - valley_grey) + (valley_grey - ridge_grey) * ink;
-                grey = bare - static_cast<float>(touch * contrast) * dark;
+                grey = bare - static_cast<float>(touch * contrast) * (1.0f - faint) * dark;
             }
             grey += noise_scale * static_cast<float>(0.4 + 0.6 * touch) * next_noise();
             row[x] = static_cast<std::uint8_t>(std::clamp(grey, 0.0f, 255.0f) + 0.5f);
@@ -279,10 +320,50 @@ void RollComposer::add(const std::uint8_t* frame) {
     for (int i = 0; i < kPlatenBytes; ++i) image_[i] = std::min(image_[i], frame[i]);
 }
 
+namespace {
+
+// Box mean of the given radius along one direction (stride 1: rows, kPlatenSide: columns),
+// the edges repeated. A fractional radius weighs the outermost pixels by its fraction.
+void box_pass(std::vector<float>& image, double radius, bool columns) {
+    if (radius <= 0) return;
+    const int whole = static_cast<int>(radius);
+    const float part = static_cast<float>(radius - whole);
+    const float norm = 1.0f / (2 * whole + 1 + 2 * part);
+    std::vector<float> line(kPlatenSide), result(kPlatenSide);
+    for (int k = 0; k < kPlatenSide; ++k) {
+        auto at = [&](int i) -> float& {
+            return columns ? image[static_cast<std::size_t>(i) * kPlatenSide + k] : image[static_cast<std::size_t>(k) * kPlatenSide + i];
+        };
+        for (int i = 0; i < kPlatenSide; ++i) line[i] = at(i);
+        auto clamped = [&](int i) { return line[std::clamp(i, 0, kPlatenSide - 1)]; };
+        for (int i = 0; i < kPlatenSide; ++i) {
+            float sum = 0;
+            for (int d = -whole; d <= whole; ++d) sum += clamped(i + d);
+            sum += part * (clamped(i - whole - 1) + clamped(i + whole + 1));
+            result[i] = sum * norm;
+        }
+        for (int i = 0; i < kPlatenSide; ++i) at(i) = result[i];
+    }
+}
+
+// Smoothing of a moved or defocused capture: two box passes each way, close to a Gaussian.
+void smooth(std::uint8_t* image, double radius_x, double radius_y) {
+    if (radius_x <= 0 && radius_y <= 0) return;
+    std::vector<float> f(image, image + kPlatenBytes);
+    for (int pass = 0; pass < 2; ++pass) {
+        box_pass(f, radius_x, false);
+        box_pass(f, radius_y, true);
+    }
+    for (int i = 0; i < kPlatenBytes; ++i) image[i] = static_cast<std::uint8_t>(std::clamp(f[i], 0.0f, 255.0f) + 0.5f);
+}
+
+}  // namespace
+
 void render_impression(const MasterFinger& master, const ImpressionParams& params,
                        std::uint8_t* out) {
     if (!params.rolled) {
         render_frame(master, params, FrameContact{}, 0, out);
+        smooth(out, params.blur_x_px, params.blur_y_px);
         return;
     }
     RollComposer composer;
@@ -293,6 +374,7 @@ void render_impression(const MasterFinger& master, const ImpressionParams& param
         composer.add(frame.data());
     }
     std::copy(composer.image(), composer.image() + kPlatenBytes, out);
+    smooth(out, params.blur_x_px, params.blur_y_px);
 }
 
 }  // namespace synth

@@ -38,6 +38,15 @@ struct ImpressionParams {
     double shading_angle = 0.0;
     ElasticDistortion distortion;
     std::uint64_t texture_seed = 0;  // skin texture and sensor noise
+    // Poorer captures of collected sets (all off for an attended capture): a finger that
+    // moved or lay out of focus (smoothing across x and y, pixels), a faint capture (share of
+    // the full contrast), pressure that varies over the skin (ridge width up to this much
+    // thicker or thinner in patches), and moisture that merges ridges locally (thicker ridges,
+    // narrowed valleys, small smudges) in place of the attended capture's pools.
+    double blur_x_px = 0, blur_y_px = 0;
+    double contrast = 1.0;
+    double uneven_pressure = 0.0;
+    bool local_wetness = false;
 };
 
 // A new impression of the given kind and skin condition, from seed, as an attended live
