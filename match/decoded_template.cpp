@@ -95,10 +95,6 @@ void build_x_index(DecodedTemplate& t) {
 void build_pair_geometry_plain(const MatcherTables& tables, DecodedTemplate& t) {
     // One lookup serves both orders of a pair: the reversed vector has the same magnitudes, so
     // the same table entries, and only its signs differ.
-    auto direction_of = [](int b, int dx, int dy) {
-        const int e = dx < 0 ? kHalfTurn - b : b;
-        return dy < 0 ? kDirectionSteps - e : e;
-    };
     PairGeometry& g = t.pairs;
     for (int p = 0; p < t.count; ++p) {
         const DecodedMinutia& mp = t.minutiae[p];
@@ -106,22 +102,16 @@ void build_pair_geometry_plain(const MatcherTables& tables, DecodedTemplate& t) 
             const DecodedMinutia& mq = t.minutiae[q];
             const int dx = mp.x - mq.x;
             const int dy = mp.y - mq.y;
-            int ax = std::abs(dx);
-            int ay = std::abs(dy);
-            int f = 1;
-            if (ax >= kTableSide || ay >= kTableSide) {
-                f = table_scale(ax, ay);
-                ax = divide_by_scale(ax, f);
-                ay = divide_by_scale(ay, f);
-            }
-            const int b = tables.angle[ax][ay];
-            const auto d = static_cast<std::uint16_t>(f * tables.distance[ax][ay]);
+            const ScaledLookup l = scaled_lookup(tables, dx, dy);
+            const auto d = static_cast<std::uint16_t>(l.distance);
             g.distance[p][q] = d;
             g.distance[q][p] = d;
             g.relative_angle[p][q] = static_cast<std::uint8_t>(
-                (direction_of(b, dx, dy) - mp.direction + kDirectionSteps) & (kDirectionSteps - 1));
+                (direction_in_quadrant(l.quadrant_angle, dx, dy) - mp.direction + kDirectionSteps) &
+                (kDirectionSteps - 1));
             g.relative_angle[q][p] = static_cast<std::uint8_t>(
-                (direction_of(b, -dx, -dy) - mq.direction + kDirectionSteps) &
+                (direction_in_quadrant(l.quadrant_angle, -dx, -dy) - mq.direction +
+                 kDirectionSteps) &
                 (kDirectionSteps - 1));
         }
     }

@@ -155,8 +155,13 @@ struct Polar {
     int distance;
 };
 
-// The vector (dx, dy) seen from direction d: angle and dist from one scaled lookup.
-inline Polar polar(const MatcherTables& t, int dx, int dy, int d) {
+// The magnitudes of (dx, dy) looked up once, scaled down into the tables when they are beyond
+// them: the first-quadrant angle and the length. The signs give the angle's quadrant.
+struct ScaledLookup {
+    int quadrant_angle;
+    int distance;
+};
+inline ScaledLookup scaled_lookup(const MatcherTables& t, int dx, int dy) {
     int ax = std::abs(dx);
     int ay = std::abs(dy);
     int f = 1;
@@ -165,12 +170,22 @@ inline Polar polar(const MatcherTables& t, int dx, int dy, int d) {
         ax = divide_by_scale(ax, f);
         ay = divide_by_scale(ay, f);
     }
-    const int b = t.angle[ax][ay];
-    int e = dx < 0 ? kHalfTurn - b : b;
-    if (dy < 0) e = kDirectionSteps - e;
+    return {t.angle[ax][ay], f * t.distance[ax][ay]};
+}
+
+// The direction of (dx, dy) from its first-quadrant angle b, in 0..128.
+constexpr int direction_in_quadrant(int b, int dx, int dy) {
+    const int e = dx < 0 ? kHalfTurn - b : b;
+    return dy < 0 ? kDirectionSteps - e : e;
+}
+
+// The vector (dx, dy) seen from direction d: angle and dist from one scaled lookup.
+inline Polar polar(const MatcherTables& t, int dx, int dy, int d) {
+    const ScaledLookup l = scaled_lookup(t, dx, dy);
+    const int e = direction_in_quadrant(l.quadrant_angle, dx, dy);
     // e is in 0..128 and d a direction in 0..127: the sum is positive, so the mask gives the
     // same remainder without a signed division.
-    return {(e - d + kDirectionSteps) & (kDirectionSteps - 1), f * t.distance[ax][ay]};
+    return {(e - d + kDirectionSteps) & (kDirectionSteps - 1), l.distance};
 }
 
 // False when dist(dx, dy) surely differs from d by more than slack: the scaled lookups stay
