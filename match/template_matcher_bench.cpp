@@ -44,23 +44,44 @@ PairSet make_pairs(bool genuine, int minutiae) {
     return set;
 }
 
-void compare_pairs(benchmark::State& state, bool genuine) {
-    const int minutiae = static_cast<int>(state.range(0));
-    const PairSet set = make_pairs(genuine, minutiae);
+using PairList = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// Times compare(p, q) over the pairs in turn, round and round; compare returns the score.
+template <typename Compare>
+void time_comparisons(benchmark::State& state, const PairList& pairs, Compare compare) {
     match::TemplateMatcher::Init();
     std::size_t k = 0;
     std::int64_t score_sum = 0;
     for (auto _ : state) {
-        std::int32_t score = 0, paired = 0;
-        match::TemplateMatcher::Compare(set.a[k].data(), set.b[k].data(), &score, &paired, nullptr);
-        score_sum += score;
+        const auto [p, q] = pairs[k];
+        score_sum += compare(p, q);
         benchmark::DoNotOptimize(score_sum);
-        k = (k + 1) % set.a.size();
+        k = (k + 1) % pairs.size();
     }
     state.counters["comparisons_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["mean_score"] = static_cast<double>(score_sum) / static_cast<double>(state.iterations());
     state.SetLabel(match::TemplateMatcher::VectorTarget());
+}
+
+// A of pair k with B of pair k.
+PairList same_index_pairs(std::size_t count) {
+    PairList pairs;
+    for (std::size_t k = 0; k < count; ++k) pairs.emplace_back(k, k);
+    return pairs;
+}
+
+std::int32_t compare_records(const FingerTemplate& a, const FingerTemplate& b) {
+    std::int32_t score = 0, paired = 0;
+    match::TemplateMatcher::Compare(a.data(), b.data(), &score, &paired, nullptr);
+    return score;
+}
+
+void compare_pairs(benchmark::State& state, bool genuine) {
+    const PairSet set = make_pairs(genuine, static_cast<int>(state.range(0)));
+    time_comparisons(state, same_index_pairs(set.a.size()), [&](std::size_t p, std::size_t q) {
+        return compare_records(set.a[p], set.b[q]);
+    });
 }
 
 // The 80 prints (fingers 101..110, impressions 1..8), extracted once per process; a print that
@@ -92,38 +113,29 @@ std::vector<FingerTemplate> load_real_templates() {
     return out;
 }
 
-// Every cross-finger pair of the real prints compared one way, in a fixed order.
+// Every cross-finger pair of the real prints, in a fixed order.
+PairList real_impostor_pairs(std::size_t count) {
+    PairList pairs;
+    for (std::size_t p = 0; p < count; ++p) {
+        for (std::size_t q = p + 1; q < count; ++q) {
+            if (p / kImpressions != q / kImpressions) pairs.emplace_back(p, q);
+        }
+    }
+    return pairs;
+}
+
+// Every cross-finger pair of the real prints compared one way.
 void BM_CompareRealImpostors(benchmark::State& state) {
     static const std::vector<FingerTemplate> prints = load_real_templates();
     if (prints.empty()) {
         state.SkipWithError("real prints missing under TVF_SHARED_DATA_DIR/data/FVC2002_DB1_B");
         return;
     }
-    std::vector<std::pair<int, int>> pairs;
-    for (int p = 0; p < static_cast<int>(prints.size()); ++p) {
-        for (int q = p + 1; q < static_cast<int>(prints.size()); ++q) {
-            if (p / kImpressions != q / kImpressions) pairs.emplace_back(p, q);
-        }
-    }
-    match::TemplateMatcher::Init();
-    std::size_t k = 0;
-    std::int64_t score_sum = 0;
-    for (auto _ : state) {
-        std::int32_t score = 0, paired = 0;
-        const auto [p, q] = pairs[k];
-        match::TemplateMatcher::Compare(prints[static_cast<std::size_t>(p)].data(),
-                                        prints[static_cast<std::size_t>(q)].data(), &score,
-                                        &paired, nullptr);
-        score_sum += score;
-        benchmark::DoNotOptimize(score_sum);
-        k = (k + 1) % pairs.size();
-    }
-    state.counters["comparisons_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["mean_score"] =
-        static_cast<double>(score_sum) / static_cast<double>(state.iterations());
+    const PairList pairs = real_impostor_pairs(prints.size());
+    time_comparisons(state, pairs, [&](std::size_t p, std::size_t q) {
+        return compare_records(prints[p], prints[q]);
+    });
     state.counters["pairs"] = static_cast<double>(pairs.size());
-    state.SetLabel(match::TemplateMatcher::VectorTarget());
 }
 
 void BM_CompareGenuine(benchmark::State& state) { compare_pairs(state, true); }
@@ -138,33 +150,19 @@ std::vector<match::PreparedTemplate> prepare_all(const std::vector<FingerTemplat
     return out;
 }
 
-template <typename Pairs>
-void compare_prepared(benchmark::State& state, const std::vector<match::PreparedTemplate>& a,
-                      const std::vector<match::PreparedTemplate>& b, const Pairs& pairs) {
-    std::size_t k = 0;
-    std::int64_t score_sum = 0;
-    for (auto _ : state) {
-        std::int32_t score = 0, paired = 0;
-        const auto [p, q] = pairs[k];
-        match::TemplateMatcher::Compare(a[p], b[q], &score, &paired, nullptr);
-        score_sum += score;
-        benchmark::DoNotOptimize(score_sum);
-        k = (k + 1) % pairs.size();
-    }
-    state.counters["comparisons_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["mean_score"] =
-        static_cast<double>(score_sum) / static_cast<double>(state.iterations());
-    state.SetLabel(match::TemplateMatcher::VectorTarget());
+std::int32_t compare_prepared(const match::PreparedTemplate& a, const match::PreparedTemplate& b) {
+    std::int32_t score = 0, paired = 0;
+    match::TemplateMatcher::Compare(a, b, &score, &paired, nullptr);
+    return score;
 }
 
 void prepared_pairs(benchmark::State& state, bool genuine) {
     const PairSet set = make_pairs(genuine, static_cast<int>(state.range(0)));
     const auto a = prepare_all(set.a);
     const auto b = prepare_all(set.b);
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (std::size_t k = 0; k < set.a.size(); ++k) pairs.emplace_back(k, k);
-    compare_prepared(state, a, b, pairs);
+    time_comparisons(state, same_index_pairs(a.size()), [&](std::size_t p, std::size_t q) {
+        return compare_prepared(a[p], b[q]);
+    });
 }
 
 void BM_ComparePreparedGenuine(benchmark::State& state) { prepared_pairs(state, true); }
@@ -177,13 +175,9 @@ void BM_ComparePreparedRealImpostors(benchmark::State& state) {
         return;
     }
     const auto prepared = prepare_all(prints);
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (std::size_t p = 0; p < prints.size(); ++p) {
-        for (std::size_t q = p + 1; q < prints.size(); ++q) {
-            if (p / kImpressions != q / kImpressions) pairs.emplace_back(p, q);
-        }
-    }
-    compare_prepared(state, prepared, prepared, pairs);
+    time_comparisons(state, real_impostor_pairs(prints.size()), [&](std::size_t p, std::size_t q) {
+        return compare_prepared(prepared[p], prepared[q]);
+    });
 }
 
 BENCHMARK(BM_CompareGenuine)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
